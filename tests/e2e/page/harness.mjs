@@ -1,0 +1,105 @@
+// Page journeys: the built page (dist/) served from loopback and driven in Debian's Chromium
+// with a fake desktop bridge, so no native code is needed.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import os from "node:os";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const distDir = path.join(repoRoot, "dist");
+export const artefactDir = path.join(repoRoot, "build", "test-artefacts");
+
+const CONTENT_TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".ttf": "font/ttf",
+  ".svg": "image/svg+xml",
+  ".json": "application/json",
+  ".txt": "text/plain; charset=utf-8",
+};
+
+/** Serves dist/ (or extra in-memory pages) with the app's fallback: path, path + ".html", "/index.html". */
+export async function serveDist(extraPages = {}) {
+  const server = http.createServer((request, response) => {
+    const urlPath = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (extraPages[urlPath] !== undefined) {
+      response.writeHead(200, { "Content-Type": CONTENT_TYPES[path.extname(urlPath)] ?? "text/html; charset=utf-8" });
+      response.end(extraPages[urlPath]);
+      return;
+    }
+    const candidates = [urlPath, urlPath + ".html", "/index.html"];
+    for (const candidate of candidates) {
+      const file = path.join(distDir, path.normalize(candidate));
+      if (file.startsWith(distDir) && fs.existsSync(file) && fs.statSync(file).isFile()) {
+        response.writeHead(200, { "Content-Type": CONTENT_TYPES[path.extname(file)] ?? "application/octet-stream" });
+        fs.createReadStream(file).pipe(response);
+        return;
+      }
+    }
+    response.writeHead(404);
+    response.end();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+export async function launchBrowser() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-chromium-"));
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: [
+      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      `--user-data-dir=${userDataDir}`,
+    ],
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * A stand-in for the desktop bridge. `answers` maps a command name to a page-side function
+ * (args) => value; a thrown value becomes the rejection. Every call is recorded in
+ * window.__fakeBridgeCalls, and window.__fakeBridgeEmit(event, payload) raises an event.
+ */
+export function fakeBridgeScript(answers = {}) {
+  const table = Object.entries(answers)
+    .map(([name, fn]) => `${JSON.stringify(name)}: ${fn.toString()}`)
+    .join(",\n");
+  return `(() => {
+    const answers = {${table}};
+    const calls = [];
+    const callbacks = new Map();
+    const listeners = new Map();
+    let nextId = 1;
+    window.__fakeBridgeCalls = calls;
+    window.__fakeBridgeEmit = (event, payload) => {
+      for (const [id, name] of listeners) if (name === event) {
+        const cb = callbacks.get(id); if (cb) cb({ event, id, payload });
+      }
+    };
+    const invoke = async (cmd, args = {}, options) => {
+      calls.push({ cmd, args: args instanceof Uint8Array ? Array.from(args) : args, options });
+      if (cmd === "plugin:event|listen") { listeners.set(args.handler, args.event); return nextId++; }
+      if (cmd === "plugin:event|unlisten") return null;
+      const answer = answers[cmd];
+      if (!answer) throw "Command " + cmd + " not found";
+      return answer(args, options);
+    };
+    window.__ZIRVANTA__ = Object.freeze({
+      invoke,
+      transformCallback: (cb) => { const id = nextId++; callbacks.set(id, cb); return id; },
+      unregisterCallback: (id) => { callbacks.delete(id); listeners.delete(id); },
+      deliver: () => {},
+    });
+  })();`;
+}

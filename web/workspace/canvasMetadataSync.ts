@@ -1,0 +1,2 @@
+/** Placeholder: the upkeep of the open canvas's list entry arrives with the workspace store. */
+export function canvasMetadataSync(): void {}

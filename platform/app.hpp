@@ -1,0 +1,53 @@
+#pragma once
+// Our desktop application framework: a builder of services and a command handler, run with the
+// compiled-in context on a GtkApplication with one WebKit web view per window.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/context.hpp"
+#include "platform/ipc.hpp"
+#include "platform/result.hpp"
+
+namespace zirvanta::platform {
+
+class ServiceHost;
+
+/// A platform service, reached from the page as "plugin:" + name + "|" + operation.
+struct Service {
+  std::string name;
+  std::vector<std::string> page_scripts;  // run in every page at document start, after the bridge
+  std::function<void(const std::string& operation, CommandCall call, ServiceHost& host)> handle;
+};
+
+/// How this build runs: decided by main from build options, never by the page.
+struct RunOptions {
+  bool unique = true;             // a second launch presents the running window
+  bool automation = false;        // test builds only: WebDriver may drive the view
+  bool use_dev_server = false;    // development builds only: load the page from the dev server
+  std::optional<unsigned> close_after_ms;  // test builds only: close the window after a while
+};
+
+class AppBuilder {
+ public:
+  AppBuilder();
+  AppBuilder(AppBuilder&&) noexcept;
+  AppBuilder& operator=(AppBuilder&&) noexcept;
+  ~AppBuilder();
+
+  AppBuilder plugin(Service service) &&;
+  AppBuilder invoke_handler(InvokeHandler handler) &&;
+  AppBuilder options(RunOptions options) &&;
+
+  /// Builds the application and runs its event loop; when the window has closed the process ends
+  /// with the loop's exit code. Returns only when the application cannot be built.
+  Error run(AppContext context) &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zirvanta::platform

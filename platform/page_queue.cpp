@@ -1,0 +1,142 @@
+#include "platform/page_queue.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace zirvanta::platform {
+
+PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+PendingReply::PendingReply(PendingReply&& other) noexcept : reply_(other.reply_), context_(other.context_) {
+  other.reply_ = nullptr;
+  other.context_ = nullptr;
+}
+
+PendingReply::~PendingReply() {
+  if (reply_) webkit_script_message_reply_unref(reply_);
+  if (context_) g_object_unref(context_);
+}
+
+void PendingReply::send(bool ok, const std::string& text) {
+  if (!reply_) return;
+  if (ok) {
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(reply_, text.c_str());
+  }
+}
+
+void PageQueue::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  view_ = nullptr;
+}
+
+void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
+  push(Item{true, std::make_unique<PendingReply>(std::move(reply)), ok, std::move(text)});
+}
+
+void PageQueue::emit(const std::string& event, const std::string& payload_json) {
+  std::vector<Listener> targets;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    auto found = listeners_.find(event);
+    if (found == listeners_.end()) return;
+    targets = found->second;
+  }
+  const std::string event_json = nlohmann::json(event).dump();
+  for (const Listener& listener : targets) {
+    std::string entry = "[" + std::to_string(listener.handler_id) + ",{\"event\":" + event_json +
+                        ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payload_json + "}]";
+    push(Item{false, nullptr, true, std::move(entry)});
+  }
+}
+
+unsigned PageQueue::listen(const std::string& event, unsigned handler_id) {
+  std::lock_guard lock(listeners_mutex_);
+  unsigned id = next_listener_id_++;
+  listeners_[event].push_back({id, handler_id});
+  return id;
+}
+
+void PageQueue::unlisten(const std::string& event, unsigned listener_id) {
+  std::lock_guard lock(listeners_mutex_);
+  auto found = listeners_.find(event);
+  if (found == listeners_.end()) return;
+  std::erase_if(found->second, [&](const Listener& listener) { return listener.id == listener_id; });
+  if (found->second.empty()) listeners_.erase(found);
+}
+
+void PageQueue::push(Item item) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(std::move(item));
+    if (!drain_scheduled_) drain_scheduled_ = schedule = true;
+  }
+  if (schedule) {
+    // g_idle_add_full hands over to the main loop even before it runs, unlike g_main_context_invoke.
+    auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by the notify
+    g_idle_add_full(G_PRIORITY_DEFAULT, &PageQueue::drain_on_main, keep.release(),
+                    [](gpointer data) { delete static_cast<std::shared_ptr<PageQueue>*>(data); });
+  }
+}
+
+gboolean PageQueue::drain_on_main(gpointer self) {
+  (*static_cast<std::shared_ptr<PageQueue>*>(self))->drain();
+  return G_SOURCE_REMOVE;
+}
+
+void PageQueue::drain() {
+  std::vector<Item> batch;
+  WebKitWebView* view;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(items_);
+    drain_scheduled_ = false;
+    view = closed_ ? nullptr : view_;
+  }
+  if (!view) return;  // replies and events of a closed view are only released
+
+  std::string script;
+  auto flush_events = [&] {
+    if (script.empty()) return;
+    script += "]);";
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    script.clear();
+  };
+  for (Item& item : batch) {
+    if (item.is_reply) {
+      flush_events();
+      item.reply->send(item.ok, item.text);
+    } else {
+      script += script.empty() ? "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver([" : ",";
+      script += item.text;
+    }
+  }
+  flush_events();
+}
+
+namespace {
+
+class PageReplyChannel : public ReplyChannel {
+ public:
+  PageReplyChannel(std::shared_ptr<PageQueue> queue, PendingReply reply)
+      : queue_(std::move(queue)), reply_(std::move(reply)) {}
+  void send(bool ok, std::string text) override { queue_->push_reply(std::move(reply_), ok, std::move(text)); }
+
+ private:
+  std::shared_ptr<PageQueue> queue_;
+  PendingReply reply_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReplyChannel> make_page_reply_channel(std::shared_ptr<PageQueue> queue, PendingReply reply) {
+  return std::make_unique<PageReplyChannel>(std::move(queue), std::move(reply));
+}
+
+}  // namespace zirvanta::platform

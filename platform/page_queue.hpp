@@ -1,0 +1,75 @@
+#pragma once
+// One ordered queue per web view for everything native code sends to the page: replies and
+// events leave in the order they were pushed, drained on the main thread in batches (one script
+// evaluation per run of events).
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/ipc.hpp"
+
+namespace zirvanta::platform {
+
+/// A pending reply of the web view: only touched (and released) on the main thread.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  PendingReply(PendingReply&& other) noexcept;
+  PendingReply& operator=(PendingReply&&) = delete;
+  PendingReply(const PendingReply&) = delete;
+  ~PendingReply();
+  void send(bool ok, const std::string& text);
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueue> {
+ public:
+  explicit PageQueue(WebKitWebView* view) : view_(view) {}
+
+  /// Main thread: the view is going away; later items are only released.
+  void close();
+
+  void push_reply(PendingReply reply, bool ok, std::string text);
+  void emit(const std::string& event, const std::string& payload_json) override;
+
+  unsigned listen(const std::string& event, unsigned handler_id);
+  void unlisten(const std::string& event, unsigned listener_id);
+
+ private:
+  struct Item {
+    bool is_reply;
+    std::unique_ptr<PendingReply> reply;
+    bool ok = false;
+    std::string text;  // reply text, or the event's "[handler,{...}]" entry
+  };
+
+  void push(Item item);
+  void drain();
+  static gboolean drain_on_main(gpointer self);
+
+  WebKitWebView* view_;
+  std::mutex mutex_;
+  std::vector<Item> items_;
+  bool drain_scheduled_ = false;
+  bool closed_ = false;
+
+  struct Listener {
+    unsigned id;
+    unsigned handler_id;
+  };
+  std::mutex listeners_mutex_;
+  std::map<std::string, std::vector<Listener>> listeners_;
+  unsigned next_listener_id_ = 1;
+};
+
+/// The reply channel of a call made by the web view of `queue`.
+std::unique_ptr<ReplyChannel> make_page_reply_channel(std::shared_ptr<PageQueue> queue, PendingReply reply);
+
+}  // namespace zirvanta::platform

@@ -1,0 +1,47 @@
+#include <string>
+
+#include "platform/service_host.hpp"
+#include "platform/services/services.hpp"
+
+namespace zirvanta::platform::services {
+
+namespace {
+
+const nlohmann::json* member(const CommandCall& call, const char* key) {
+  if (call.payload.is_bytes || !call.payload.json.is_object()) return nullptr;
+  auto found = call.payload.json.find(key);
+  return found == call.payload.json.end() ? nullptr : &*found;
+}
+
+void handle(const std::string& operation, CommandCall call, ServiceHost& host) {
+  const nlohmann::json* event = member(call, "event");
+  if (!event || !event->is_string()) {
+    call.reply.reject("invalid args `event` for command `" + operation + "`: expected an event name");
+    return;
+  }
+  const std::string name = event->get<std::string>();
+  if (operation == "listen") {
+    const nlohmann::json* handler = member(call, "handler");
+    if (!handler || !handler->is_number_unsigned()) {
+      call.reply.reject("invalid args `handler` for command `listen`: expected a callback id");
+      return;
+    }
+    call.reply.resolve(std::to_string(host.listen(name, handler->get<unsigned>())));
+  } else if (operation == "unlisten") {
+    const nlohmann::json* id = member(call, "eventId");
+    if (id && id->is_number_unsigned()) host.unlisten(name, id->get<unsigned>());
+    call.reply.resolve("null");
+  } else if (operation == "emit" || operation == "emit_to") {
+    const nlohmann::json* payload = member(call, "payload");
+    host.events()->emit(name, payload ? payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null");
+    call.reply.resolve("null");
+  } else {
+    call.reply.reject("Command plugin:event|" + operation + " not found");
+  }
+}
+
+}  // namespace
+
+Service event() { return Service{"event", {}, &handle}; }
+
+}  // namespace zirvanta::platform::services

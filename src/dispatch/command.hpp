@@ -1,0 +1,24 @@
+#pragma once
+// A command body: a plain function from its arguments and context to the JSON text of its answer
+// or an error text. Bodies run on their own task thread, never on the main thread.
+#include <memory>
+#include <string>
+
+#include "dispatch/command_args.hpp"
+#include "platform/ipc.hpp"
+#include "platform/result.hpp"
+
+namespace zirvanta {
+
+struct CommandContext {
+  std::shared_ptr<platform::EventSink> events;  // the calling window's listeners
+};
+
+using CommandBody = Result<std::string> (*)(const CommandArgs& args, CommandContext& context);
+
+/// The answer of a body whose subsystem is not part of this build yet.
+inline Error not_available(const std::string& command) {
+  return Error{"The command " + command + " is not available in this build."};
+}
+
+}  // namespace zirvanta

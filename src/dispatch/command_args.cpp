@@ -1,0 +1,137 @@
+#include "dispatch/command_args.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zirvanta {
+
+namespace {
+
+// Plain decimal notation with at least one digit after the point, as the JSON reader prints it.
+std::string float_text(double value) {
+  if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "inf" : "-inf");
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string scientific(buffer, end);  // d.ddde±XX, the shortest that reads back the same
+  bool negative = scientific[0] == '-';
+  if (negative) scientific.erase(0, 1);
+  std::size_t e = scientific.find('e');
+  int exponent = std::stoi(scientific.substr(e + 1));
+  std::string digits = scientific.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  int point = 1 + exponent;  // digits before the decimal point
+  std::string text;
+  if (point <= 0) {
+    text = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    text = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+  } else {
+    text = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return negative ? "-" + text : text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[16];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string describe_found(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
+    case nlohmann::json::value_t::string: return "string " + quoted(value.get<std::string>());
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "bytes";
+  }
+}
+
+std::string invalid_type(const nlohmann::json& value, const std::string& what) {
+  return "invalid type: " + describe_found(value) + ", expected " + what;
+}
+
+std::string CommandArgs::error(const std::string& key, const std::string& reason) const {
+  return "invalid args `" + key + "` for command `" + command_ + "`: " + reason;
+}
+
+Result<const nlohmann::json*> CommandArgs::lookup(const std::string& key, bool required) const {
+  if (payload_.is_bytes) {
+    return Error{error(key, "command " + command_ + " expected a value for key " + key +
+                                " but the IPC call used a bytes payload")};
+  }
+  const nlohmann::json* found = nullptr;
+  if (payload_.json.is_object()) {
+    auto it = payload_.json.find(key);
+    if (it != payload_.json.end()) found = &*it;
+  }
+  if (!found && required) return Error{error(key, "command " + command_ + " missing required key " + key)};
+  return found;
+}
+
+Result<std::string> CommandArgs::required_string(const std::string& key) const {
+  auto found = lookup(key, true);
+  if (!found) return Error{found.error()};
+  if (!(*found)->is_string()) return Error{error(key, invalid_type(**found, "a string"))};
+  return (*found)->get<std::string>();
+}
+
+Result<std::optional<std::string>> CommandArgs::optional_string(const std::string& key) const {
+  auto found = lookup(key, false);
+  if (!found) return Error{found.error()};
+  const nlohmann::json* value = *found;
+  if (!value || value->is_null()) return std::optional<std::string>();
+  if (!value->is_string()) return Error{error(key, invalid_type(*value, "a string"))};
+  return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<nlohmann::json> CommandArgs::required_record(const std::string& key, const std::string& record) const {
+  auto found = lookup(key, true);
+  if (!found) return Error{found.error()};
+  const nlohmann::json& value = **found;
+  if (!value.is_object() && !value.is_array()) return Error{error(key, invalid_type(value, "struct " + record))};
+  return value;
+}
+
+Result<nlohmann::json> CommandArgs::required_record_list(const std::string& key, const std::string& record) const {
+  auto found = lookup(key, true);
+  if (!found) return Error{found.error()};
+  const nlohmann::json& value = **found;
+  if (!value.is_array()) return Error{error(key, invalid_type(value, "a sequence"))};
+  for (const nlohmann::json& element : value) {
+    if (!element.is_object() && !element.is_array()) return Error{error(key, invalid_type(element, "struct " + record))};
+  }
+  return value;
+}
+
+Result<nlohmann::json> CommandArgs::required_value(const std::string& key) const {
+  auto found = lookup(key, true);
+  if (!found) return Error{found.error()};
+  return **found;
+}
+
+}  // namespace zirvanta

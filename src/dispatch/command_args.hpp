@@ -1,0 +1,46 @@
+#pragma once
+// Reading a command's named arguments, with the argument error texts the page relies on.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ipc.hpp"
+#include "platform/result.hpp"
+
+namespace zirvanta {
+
+/// The JSON reader's wording of a value met where another was expected:
+/// "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
+std::string describe_found(const nlohmann::json& value);
+
+/// "invalid type: " + found + ", expected " + what.
+std::string invalid_type(const nlohmann::json& value, const std::string& what);
+
+class CommandArgs {
+ public:
+  CommandArgs(const std::string& command, const platform::Payload& payload) : command_(command), payload_(payload) {}
+
+  const std::string& command() const { return command_; }
+
+  Result<std::string> required_string(const std::string& key) const;
+  /// Absent or null: not given.
+  Result<std::optional<std::string>> optional_string(const std::string& key) const;
+  /// A record argument (`ProviderTarget`, `ImageGenRequest` …): an object or an array, as read.
+  Result<nlohmann::json> required_record(const std::string& key, const std::string& record) const;
+  /// A list of records: an array whose elements are objects or arrays.
+  Result<nlohmann::json> required_record_list(const std::string& key, const std::string& record) const;
+  /// Any present JSON value.
+  Result<nlohmann::json> required_value(const std::string& key) const;
+
+  /// The argument error text for `key`, ending with the reader's `reason`.
+  std::string error(const std::string& key, const std::string& reason) const;
+
+ private:
+  Result<const nlohmann::json*> lookup(const std::string& key, bool required) const;
+
+  const std::string& command_;
+  const platform::Payload& payload_;
+};
+
+}  // namespace zirvanta

@@ -1,0 +1,45 @@
+#include "dispatch/test_commands.hpp"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace zirvanta {
+
+namespace {
+
+std::int64_t integer_arg(const CommandArgs& args, const char* key, std::int64_t fallback) {
+  auto value = args.required_value(key);
+  return value && value->is_number_integer() ? value->get<std::int64_t>() : fallback;
+}
+
+// Emits `count` events named `event` (payload: their index), then answers the count.
+Result<std::string> test_emit_events(const CommandArgs& args, CommandContext& context) {
+  auto event = args.required_string("event");
+  if (!event) return Error{event.error()};
+  std::int64_t count = integer_arg(args, "count", 0);
+  for (std::int64_t i = 0; i < count; ++i) context.events->emit(*event, std::to_string(i));
+  return std::to_string(count);
+}
+
+// Sleeps `ms` milliseconds, then answers `value` unchanged.
+Result<std::string> test_sleep(const CommandArgs& args, CommandContext&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(integer_arg(args, "ms", 0)));
+  auto value = args.required_value("value");
+  return value ? value->dump() : "null";
+}
+
+Result<std::string> test_throw(const CommandArgs&, CommandContext&) {
+  throw std::runtime_error("the test command threw");
+}
+
+}  // namespace
+
+CommandBody find_test_command(std::string_view name) {
+  if (name == "test_emit_events") return &test_emit_events;
+  if (name == "test_sleep") return &test_sleep;
+  if (name == "test_throw") return &test_throw;
+  return nullptr;
+}
+
+}  // namespace zirvanta

@@ -1,0 +1,128 @@
+// The program's entry: the platform services in their fixed order, the command dispatch, the
+// application context built on its own thread, then the event loop until the window closes.
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "config/app_config.hpp"
+#include "config/embedded_assets.hpp"
+#include "dispatch/dispatch.hpp"
+#include "platform/app.hpp"
+#include "platform/services/services.hpp"
+#ifdef ZIRVANTA_TEST_BUILD
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "platform/tasks.hpp"
+#endif
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "zirvanta: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+struct TestSwitches {
+  bool automation = false;
+  bool fail_context = false;
+  bool close_while_busy = false;
+};
+
+TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  TestSwitches switches;
+#ifdef ZIRVANTA_TEST_BUILD
+  // Test builds only; the shipped program reads no arguments.
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--automation") switches.automation = true;
+    if (arg == "--test-fail-context") switches.fail_context = true;
+    if (arg == "--test-close-while-busy") switches.close_while_busy = true;
+  }
+#endif
+  return switches;
+}
+
+struct ContextJob {
+  std::unique_ptr<zirvanta::platform::Assets> assets;
+  bool fail = false;
+  std::optional<zirvanta::Result<zirvanta::platform::AppContext>> result;
+};
+
+void* build_context_on_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    if (job->fail) {
+      job->result.emplace(zirvanta::Error{"context creation was made to fail"});
+    } else {
+      job->result.emplace(zirvanta::build_app_context(std::move(job->assets)));
+    }
+  } catch (const std::exception& error) {
+    job->result.emplace(zirvanta::Error{error.what()});
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zirvanta;
+  std::signal(SIGPIPE, SIG_IGN);
+  curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before any thread
+  const TestSwitches switches = read_test_switches(argc, argv);
+
+  platform::RunOptions options;
+#ifdef ZIRVANTA_TEST_BUILD
+  options.unique = false;  // parallel test instances never hand over to each other
+  options.automation = switches.automation;
+  if (switches.close_while_busy) options.close_after_ms = 1500;
+#endif
+#ifdef ZIRVANTA_DEV_BUILD
+  options.use_dev_server = true;
+#endif
+
+  platform::AppBuilder builder = platform::AppBuilder()
+                                     .plugin(platform::services::opener(true))
+                                     .plugin(platform::services::shell())
+                                     .plugin(platform::services::http())
+                                     .plugin(platform::services::dialog())
+                                     .plugin(platform::services::fs())
+                                     .plugin(platform::services::store())
+                                     .invoke_handler(&invoke_handler)
+                                     .options(options);
+
+  ContextJob job{std::make_unique<assets::EmbeddedAssets>(assets::generated_table()), switches.fail_context, {}};
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  int started = pthread_create(&thread, &attributes, &build_context_on_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result) {
+    fatal("the generated application context failed during its creation" +
+          (job.result ? ": " + job.result->error() : std::string()));
+  }
+
+#ifdef ZIRVANTA_TEST_BUILD
+  if (switches.close_while_busy) {
+    platform::spawn_task([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
+  }
+#endif
+
+  Error error = std::move(builder).run(std::move(job.result->value()));
+  fatal("running the application failed: " + error.text);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "call_recorder.hpp"
+#include "dispatch/dispatch.hpp"
+
+using namespace zirvanta;
+using zirvanta::test_support::make_call;
+using zirvanta::test_support::Recorder;
+
+namespace {
+
+test_support::Outcome run(const std::string& name, nlohmann::json args) {
+  auto recorder = std::make_shared<Recorder>();
+  platform::CommandCall call = make_call(name, std::move(args), recorder);
+  EXPECT_TRUE(invoke_handler(std::move(call))) << name;
+  auto outcome = recorder->wait();
+  EXPECT_TRUE(outcome.has_value()) << name << " was never answered";
+  EXPECT_EQ(recorder->count(), 1u);
+  return outcome.value_or(test_support::Outcome{false, "<no answer>"});
+}
+
+}  // namespace
+
+TEST(CommandTable, EveryCommandNameIsFound) {
+  for (const char* name :
+       {"stream_text", "proxy_video", "get_api_key", "save_api_key", "generate_title", "generate_image",
+        "generate_video", "verify_provider_key", "generate_title_with_target", "list_openai_compatible_models",
+        "verify_openai_compatible_provider"}) {
+    EXPECT_NE(find_command(name), nullptr) << name;
+  }
+}
+
+TEST(CommandTable, NamesMatchExactlyOrNotAtAll) {
+  for (const char* name : {"", "Stream_text", "stream_text ", " stream_text", "stream-text", "STREAM_TEXT",
+                           "stream_tex", "get_api_keys", "plugin:event|listen", "generate_titl"}) {
+    auto recorder = std::make_shared<Recorder>();
+    platform::CommandCall call = make_call(name, nlohmann::json::object(), recorder);
+    EXPECT_FALSE(invoke_handler(std::move(call))) << '"' << name << '"';
+    // A refused call is left with the caller, still unanswered.
+    EXPECT_EQ(call.name, name);
+    EXPECT_FALSE(call.reply.answered());
+  }
+}
+
+TEST(CommandTable, DifferentCommandsOfOneLengthStayApart) {
+  EXPECT_NE(find_command("generate_image"), find_command("generate_video"));
+  EXPECT_NE(find_command("stream_text"), find_command("get_api_key"));
+}
+
+struct ArgCase {
+  const char* command;
+  const char* args;
+  const char* rejection;
+};
+
+class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(ArgumentErrors, RejectBeforeTheCommandRuns) {
+  const ArgCase& c = GetParam();
+  test_support::Outcome outcome = run(c.command, nlohmann::json::parse(c.args));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text, c.rejection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentErrors,
+    ::testing::Values(
+        ArgCase{"get_api_key", "{}",
+                "invalid args `provider` for command `get_api_key`: command get_api_key missing required key provider"},
+        ArgCase{"save_api_key", "{}",
+                "invalid args `provider` for command `save_api_key`: command save_api_key missing required key provider"},
+        ArgCase{"save_api_key", R"({"provider":"openai"})",
+                "invalid args `key` for command `save_api_key`: command save_api_key missing required key key"},
+        ArgCase{"get_api_key", R"({"provider":5})",
+                "invalid args `provider` for command `get_api_key`: invalid type: integer `5`, expected a string"},
+        ArgCase{"get_api_key", R"({"provider":null})",
+                "invalid args `provider` for command `get_api_key`: invalid type: null, expected a string"},
+        ArgCase{"verify_provider_key", R"({"provider":true,"key":"k"})",
+                "invalid args `provider` for command `verify_provider_key`: invalid type: boolean `true`, expected a string"},
+        ArgCase{"proxy_video", R"({"url":1.5,"provider":"gemini"})",
+                "invalid args `url` for command `proxy_video`: invalid type: floating point `1.5`, expected a string"},
+        ArgCase{"list_openai_compatible_models", R"({"providerId":"x","baseUrl":3})",
+                "invalid args `baseUrl` for command `list_openai_compatible_models`: invalid type: integer `3`, expected a string"},
+        ArgCase{"stream_text", R"({"messages":{},"model":"m","target":{}})",
+                "invalid args `messages` for command `stream_text`: invalid type: map, expected a sequence"},
+        ArgCase{"stream_text", R"({"messages":["hello"],"model":"m","target":{}})",
+                "invalid args `messages` for command `stream_text`: invalid type: string \"hello\", expected struct Message"},
+        ArgCase{"stream_text", R"({"messages":[],"model":["m"],"target":{}})",
+                "invalid args `model` for command `stream_text`: invalid type: sequence, expected a string"},
+        ArgCase{"stream_text", R"({"messages":[],"model":"m","target":"openai"})",
+                "invalid args `target` for command `stream_text`: invalid type: string \"openai\", expected struct ProviderTarget"},
+        ArgCase{"generate_image", R"({"request":null})",
+                "invalid args `request` for command `generate_image`: invalid type: null, expected struct ImageGenRequest"},
+        ArgCase{"generate_video", "{}",
+                "invalid args `request` for command `generate_video`: command generate_video missing required key request"},
+        ArgCase{"verify_openai_compatible_provider", R"({"key":"k"})",
+                "invalid args `baseUrl` for command `verify_openai_compatible_provider`: command verify_openai_compatible_provider missing required key baseUrl"}));
+
+TEST(ArgumentErrors, BytesPayloadNamesTheFirstKey) {
+  auto recorder = std::make_shared<Recorder>();
+  platform::CommandCall call = make_call("get_api_key", {}, recorder);
+  call.payload.is_bytes = true;
+  call.payload.bytes = {1, 2, 3};
+  ASSERT_TRUE(invoke_handler(std::move(call)));
+  auto outcome = recorder->wait();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->text,
+            "invalid args `provider` for command `get_api_key`: command get_api_key expected a value for key provider "
+            "but the IPC call used a bytes payload");
+}
+
+TEST(OptionalArguments, AbsentOrNullCountAsNotGiven) {
+  // With the optional arguments accepted, the body runs and answers its own text.
+  for (const char* args : {R"({"prompt":"p"})", R"({"prompt":"p","model":null,"provider":null})"}) {
+    test_support::Outcome outcome = run("generate_title", nlohmann::json::parse(args));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "The command generate_title is not available in this build.") << args;
+  }
+}
+
+TEST(CommandTasks, AnExceptionBecomesTheCallsErrorText) {
+  test_support::Outcome outcome = run("test_throw", nlohmann::json::object());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text, "the test command threw");
+}
+
+TEST(CommandTasks, TasksRunSideBySideAndAnswerInTheOrderTheyFinish) {
+  auto slow = std::make_shared<Recorder>();
+  auto fast = std::make_shared<Recorder>();
+  ASSERT_TRUE(invoke_handler(make_call("test_sleep", {{"ms", 15000}, {"value", "slow"}}, slow)));
+  ASSERT_TRUE(invoke_handler(make_call("test_sleep", {{"ms", 0}, {"value", "fast"}}, fast)));
+  auto first = fast->wait();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text, "\"fast\"");
+  EXPECT_EQ(slow->count(), 0u) << "the slow task should still be running";
+}
+
+TEST(CommandTasks, EventsOfACommandGoToItsWindow) {
+  auto recorder = std::make_shared<Recorder>();
+  platform::CommandCall call = make_call("test_emit_events", {{"event", "tick"}, {"count", 3}}, recorder);
+  auto events = std::static_pointer_cast<test_support::RecordingEvents>(call.events);
+  ASSERT_TRUE(invoke_handler(std::move(call)));
+  auto outcome = recorder->wait();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->text, "3");
+  std::lock_guard lock(events->mutex_);
+  ASSERT_EQ(events->events.size(), 3u);
+  EXPECT_EQ(events->events[2], (std::pair<std::string, std::string>{"tick", "2"}));
+}
+
+TEST(Responder, AnswersOnceAndAnUnansweredCallIsRejectedWhenDropped) {
+  auto recorder = std::make_shared<Recorder>();
+  {
+    platform::Responder reply(std::make_unique<test_support::RecordingChannel>(recorder));
+    reply.resolve("1");
+    reply.reject("second answer");
+  }
+  EXPECT_EQ(recorder->count(), 1u);
+  auto dropped = std::make_shared<Recorder>();
+  { platform::Responder reply(std::make_unique<test_support::RecordingChannel>(dropped)); }
+  auto outcome = dropped->wait();
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->ok);
+}

@@ -1,6 +1,7 @@
-# The two commands of the README: `make run` and `make test`. Everything else is a step of them.
+# The two commands of the README: `make run` and `make test`. The rest are their steps.
 SHELL := /bin/bash
-.PHONY: setup page run test test-page bench clean
+JOBS ?= $(shell nproc)
+.PHONY: setup page release test-build run test bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -8,8 +9,22 @@ setup:
 page: setup
 	npm run build
 
-test-page: setup
-	npx vitest run
+release: page
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/release -j$(JOBS)
+
+test-build: page
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRVANTA_TEST_BUILD=ON >/dev/null
+	cmake --build build/test -j$(JOBS)
+
+run: release
+	@bash scripts/run.sh build/release/Zirvanta
+
+test: test-build
+	@bash scripts/test.sh
+
+bench: release test-build
+	@bash bench/run.sh
 
 clean:
 	rm -rf build dist

@@ -1,0 +1,115 @@
+// The real app: window, origin, storage across runs, routes, and the bridge end to end.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { startDriver } from "./webdriver.mjs";
+
+describe("the app window and its page", () => {
+  let driver;
+  let app;
+  before(async () => {
+    driver = await startDriver();
+    app = await driver.newSession();
+  });
+  after(async () => {
+    await app?.close().catch(() => {});
+    await driver?.close();
+  });
+
+  it("opens one window titled Zirvanta, 1200 × 650, on the app origin", async () => {
+    assert.equal(await app.title(), "Zirvanta");
+    const rect = await app.rect();
+    assert.equal(rect.width, 1200);
+    assert.equal(rect.height, 650);
+    assert.equal(await app.url(), "app://localhost/");
+    assert.equal(await app.execute("return location.origin"), "app://localhost");
+  });
+
+  it("serves the start page for a route, so a reload keeps it", async () => {
+    for (const route of ["/canvas", "/settings"]) {
+      await app.execute(`history.pushState({}, "", ${JSON.stringify(route)}); location.reload();`);
+      await app.waitFor("return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0");
+      assert.equal(await app.execute("return location.pathname"), route);
+    }
+    await app.waitFor("return !!document.querySelector('main')");
+    assert.equal(await app.execute("return document.querySelector('[data-page]')?.dataset.page ?? 'settings'"), "settings");
+    await app.navigate("app://localhost/");
+    await app.waitFor("return !!window.__ZIRVANTA__");
+  });
+
+  it("refuses navigation away from the app origin", async () => {
+    await app.execute("location.href = 'https://example.invalid/'; return null");
+    await app.execute("location.href = 'file:///etc/hostname'; return null");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await app.execute("return location.origin"), "app://localhost");
+  });
+
+  it("rejects an unknown command with a plain string naming it", async () => {
+    const answer = await app.run(`
+      try { await window.__ZIRVANTA__.invoke("stream_text ", {}); return "resolved"; }
+      catch (error) { return [typeof error, error]; }`);
+    assert.deepEqual(answer.value, ["string", "Command stream_text  not found"]);
+  });
+
+  it("reports an argument error through the real bridge", async () => {
+    const answer = await app.run(`
+      try { await window.__ZIRVANTA__.invoke("get_api_key", {}); return "resolved"; }
+      catch (error) { return error; }`);
+    assert.equal(answer.value, "invalid args `provider` for command `get_api_key`: command get_api_key missing required key provider");
+  });
+
+  it("refuses a platform service that holds no grant", async () => {
+    const answer = await app.run(`
+      try { await window.__ZIRVANTA__.invoke("plugin:updater|check", {}); return "resolved"; }
+      catch (error) { return error; }`);
+    assert.equal(answer.value, "Command plugin:updater|check not allowed by ACL");
+  });
+
+  it("answers calls in the order their tasks finish", async () => {
+    const answer = await app.run(`
+      const order = [];
+      const bridge = window.__ZIRVANTA__;
+      await Promise.all([
+        bridge.invoke("test_sleep", { ms: 800, value: "slow" }).then((v) => order.push(v)),
+        bridge.invoke("test_sleep", { ms: 0, value: "fast" }).then((v) => order.push(v)),
+      ]);
+      return order;`);
+    assert.deepEqual(answer.value, ["fast", "slow"]);
+  });
+
+  it("delivers a command's 1,000 events in order, before its reply", async () => {
+    const answer = await app.run(`
+      const bridge = window.__ZIRVANTA__;
+      const seen = [];
+      const handler = bridge.transformCallback((event) => seen.push(event.payload));
+      await bridge.invoke("plugin:event|listen", { event: "e2e-tick", target: { kind: "Any" }, handler });
+      const count = await bridge.invoke("test_emit_events", { event: "e2e-tick", count: 1000 });
+      const atReply = seen.length;
+      return { count, atReply, inOrder: seen.every((value, index) => value === index) };`);
+    assert.deepEqual(answer.value, { count: 1000, atReply: 1000, inOrder: true });
+  });
+
+  it("gives a call without this run's key no answer", async () => {
+    const answer = await app.run(`
+      const raw = window.webkit.messageHandlers.zirvanta;
+      const reply = await raw.postMessage({ key: "not-the-key", cmd: "get_api_key", payload: JSON.stringify({ provider: "openai" }) });
+      return reply === undefined ? "no answer" : reply;`);
+    assert.equal(answer.value, "no answer");
+    assert.match(driver.stderr(), /dropped a page call/);
+  });
+});
+
+describe("storage across runs", () => {
+  it("keeps a local-storage value set in one run for the next", async () => {
+    const driver = await startDriver();
+    try {
+      const first = await driver.newSession();
+      await first.execute("localStorage.setItem('e2e-kept', 'across runs'); return null");
+      await first.close();
+      const second = await driver.newSession();
+      assert.equal(await second.execute("return localStorage.getItem('e2e-kept')"), "across runs");
+      await second.close();
+    } finally {
+      await driver.close();
+    }
+  });
+});

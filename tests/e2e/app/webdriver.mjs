@@ -1,0 +1,110 @@
+// The real app, driven through WebKitWebDriver: the test build started with its automation
+// switch, each driver with its own data folder.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const appBinary = process.env.ZIRVANTA_TEST_APP ?? path.join(repoRoot, "build", "test", "Zirvanta");
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function request(base, method, route, body) {
+  const response = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+/** Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. */
+export async function startDriver() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-e2e-"));
+  const port = await freePort();
+  const stderr = [];
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--replace-on-new-session"], {
+    env: { ...process.env, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  driver.stderr.on("data", (chunk) => stderr.push(chunk.toString()));
+  const base = `http://127.0.0.1:${port}`;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await request(base, "GET", "/status");
+      break;
+    } catch (error) {
+      if (attempt > 200) throw new Error(`WebKitWebDriver did not start: ${error}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+  return {
+    home,
+    stderr: () => stderr.join(""),
+    newSession: (args = []) => newSession(base, args),
+    close: async () => {
+      driver.kill();
+      await new Promise((resolve) => driver.once("exit", resolve));
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+async function newSession(base, args) {
+  const capabilities = {
+    alwaysMatch: {
+      browserName: "Zirvanta",
+      "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation", ...args] },
+    },
+  };
+  const { sessionId } = await request(base, "POST", "/session", { capabilities });
+  const session = `/session/${sessionId}`;
+  const api = {
+    get: (route) => request(base, "GET", session + route),
+    post: (route, body = {}) => request(base, "POST", session + route, body),
+    title: () => api.get("/title"),
+    url: () => api.get("/url"),
+    rect: () => api.get("/window/rect"),
+    navigate: (url) => api.post("/url", { url }),
+    execute: (script, ...args) => api.post("/execute/sync", { script, args }),
+    /** `script` is an async function body; its resolved value comes back. */
+    run: (script, ...args) =>
+      api.post("/execute/async", {
+        script: `const done = arguments[arguments.length - 1];
+                 (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+                   .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+        args,
+      }),
+    /** Waits until `condition` (a script returning a truth value) holds. */
+    waitFor: async (condition, timeoutMs = 15000) => {
+      const start = Date.now();
+      for (;;) {
+        if (await api.execute(condition)) return;
+        if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for: ${condition}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    },
+    /** Closes the window the way the user does, then ends the session. */
+    close: async () => {
+      await request(base, "DELETE", session + "/window").catch(() => {});
+      await request(base, "DELETE", session).catch(() => {});
+    },
+  };
+  await api.waitFor("return document.readyState === 'complete' && !!window.__ZIRVANTA__");
+  return api;
+}

@@ -1,0 +1,65 @@
+// Saves the open canvas to a file, or downloads it when the file cannot be written.
+import { toast } from "sonner";
+import { save } from "@/app/dialog";
+import { flushCanvasSave, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import { useSettingsStore } from "@/workspace/stores/settingsStore";
+import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
+import { canvasTitle, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+
+export const CANVAS_FILE_ENDING = ".plinthar.json";
+
+/** WebKit may abort a download whose object URL is already released; keep it this long. */
+export const DOWNLOAD_URL_LIFETIME_MS = 60_000;
+
+export interface CanvasExport {
+  version: 1;
+  title: string;
+  nodes: CanvasNode[];
+  edges: CanvasEdge[];
+  exportedAt: string;
+}
+
+/** The title with everything but ASCII letters, digits, "_", "-" and spaces dropped. */
+export function canvasFileName(title: string): string {
+  return `${title.replace(/[^a-zA-Z0-9_\- ]/g, "").trim() || "canvas"}${CANVAS_FILE_ENDING}`;
+}
+
+function lastPathPart(path: string): string {
+  return path.split(/[/\\]/).pop() ?? path;
+}
+
+function download(text: string, fileName: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = fileName;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
+}
+
+export async function exportCanvas(): Promise<void> {
+  flushCanvasSave();
+  const { nodes, edges, currentCanvasId } = useCanvasFlowStore.getState();
+  const title = canvasTitle(useWorkspaceStore.getState().canvases, currentCanvasId);
+  const { exportPath } = useSettingsStore.getState();
+  const file: CanvasExport = { version: 1, title, nodes, edges, exportedAt: new Date().toISOString() };
+  const fileName = canvasFileName(title);
+  const text = JSON.stringify(file, null, 2);
+
+  try {
+    const path = await save({
+      defaultPath: exportPath ? `${exportPath}/${fileName}` : fileName,
+      filters: [{ name: "Plinthar Canvas", extensions: ["json"] }],
+    });
+    if (!path) return;
+    const { writeTextFile } = await import("@/app/fs");
+    await writeTextFile(path, text);
+    toast.success("Canvas exported successfully", { description: lastPathPart(path) });
+  } catch (error) {
+    console.error("[Export] Failed", error);
+    download(text, fileName);
+    toast.success("Canvas exported", { description: `Downloaded as ${fileName}` });
+  }
+}

@@ -1,0 +1,113 @@
+// The context a node receives: the messages of every node upstream of it.
+import { useMemo } from "react";
+import { useEdges, useNodes, type Edge, type Node } from "@xyflow/react";
+import { isPlainObject } from "@/workspace/stores/persisted";
+import type { Message } from "@/workspace/stores/types";
+
+const TEXT_FILE_TYPES = /^text\/|^application\/json$/;
+
+// Decoded file texts by data URL: the walk runs on every change of the canvas, a drag included.
+const decodedTexts = new Map<string, string>();
+const MAX_DECODED = 16;
+
+/**
+ * The text of a Base64 data URL read as UTF-8, a byte-order mark kept. Bytes that are not
+ * UTF-8 become U+FFFD and a payload that is not Base64 gives an empty text, so a bad file never
+ * breaks the node that draws its context.
+ */
+export function decodeDataUrlText(dataUri: string): string {
+  const known = decodedTexts.get(dataUri);
+  if (known !== undefined) return known;
+  const payload = dataUri.split(",")[1] ?? dataUri;
+  let text = "";
+  try {
+    const binary = atob(payload);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
+  } catch {
+    text = "";
+  }
+  if (decodedTexts.size >= MAX_DECODED) decodedTexts.delete(decodedTexts.keys().next().value!);
+  decodedTexts.set(dataUri, text);
+  return text;
+}
+
+/** The messages one node passes downstream. */
+export function nodeToMessages(node: Node | undefined): Message[] {
+  const data = node?.data;
+  if (!node || !isPlainObject(data)) return [];
+  if (typeof data.text === "string") return [{ role: "user", content: data.text }];
+  if (Array.isArray(data.messages)) return [...(data.messages as Message[])];
+  if (node.type === "image" && Array.isArray(data.images) && data.images.length > 0) {
+    const prompt = typeof data.prompt === "string" && data.prompt ? data.prompt : "Generated Image";
+    return [
+      {
+        role: "user",
+        content: [
+          { type: "text", text: `[Context Image] Prompt: ${prompt}` },
+          { type: "image_url", image_url: { url: String(data.images[data.images.length - 1]) } },
+        ],
+      },
+    ];
+  }
+  if (node.type === "file" && isPlainObject(data.file)) {
+    const { file } = data;
+    const name = typeof data.label === "string" && data.label ? data.label : String(file.name ?? "");
+    const dataUri = typeof file.dataUri === "string" ? file.dataUri : "";
+    if (typeof file.mimeType === "string" && TEXT_FILE_TYPES.test(file.mimeType)) {
+      return [{ role: "user", content: `[File: ${name}]\n\n${decodeDataUrlText(dataUri)}` }];
+    }
+    return [
+      {
+        role: "user",
+        content: [
+          { type: "text", text: `[File: ${name}]` },
+          { type: "image_url", image_url: { url: dataUri } },
+        ],
+      },
+    ];
+  }
+  return [];
+}
+
+/**
+ * Depth first against the edges, in edge-list order: a node's own inputs come before it, each
+ * node counts once, edges from missing nodes are skipped. The start node is not marked, so a
+ * cycle back to it brings in its own messages.
+ */
+export function collectUpstreamMessages(nodeId: string, nodes: readonly Node[], edges: readonly Edge[]): Message[] {
+  const byId = new Map(nodes.map((node) => [node.id, node]));
+  const inputs = new Map<string, Node[]>();
+  for (const edge of edges) {
+    const source = byId.get(edge.source);
+    if (!source) continue;
+    const list = inputs.get(edge.target);
+    if (list) list.push(source);
+    else inputs.set(edge.target, [source]);
+  }
+  const visited = new Set<string>();
+  const result: Message[] = [];
+  // An explicit stack: a long chain of nodes must not exhaust the call stack.
+  const stack: Array<{ sources: Node[]; next: number; node?: Node }> = [{ sources: inputs.get(nodeId) ?? [], next: 0 }];
+  while (stack.length > 0) {
+    const frame = stack[stack.length - 1];
+    if (frame.next < frame.sources.length) {
+      const source = frame.sources[frame.next++];
+      if (visited.has(source.id)) continue;
+      visited.add(source.id);
+      stack.push({ sources: inputs.get(source.id) ?? [], next: 0, node: source });
+    } else {
+      stack.pop();
+      if (frame.node) result.push(...nodeToMessages(frame.node));
+    }
+  }
+  return result;
+}
+
+/** The upstream context of a node on the enclosing canvas, recomputed as the canvas changes. */
+export function useUpstreamContext(nodeId: string): Message[] {
+  const nodes = useNodes();
+  const edges = useEdges();
+  return useMemo(() => collectUpstreamMessages(nodeId, nodes, edges), [nodeId, nodes, edges]);
+}

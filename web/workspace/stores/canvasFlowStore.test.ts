@@ -1,0 +1,181 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetStorageForTests } from "@/workspace/storage/storage";
+import {
+  COALESCE_MS,
+  connectNodes,
+  flushCanvasSave,
+  isCanvasOpen,
+  useCanvasFlowStore,
+  type CanvasFlowState,
+} from "./canvasFlowStore";
+import { useSettingsStore } from "./settingsStore";
+import type { CanvasEdge, CanvasNode } from "./types";
+
+vi.mock("uuid", () => ({ v4: () => "u-1" }));
+
+const KEY = "flow-data-c1";
+const store = () => useCanvasFlowStore.getState();
+const stored = () => localStorage.getItem(KEY);
+
+function open(canvasId = "c1") {
+  store().loadCanvas(canvasId);
+}
+
+beforeEach(() => {
+  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
+  resetStorageForTests();
+});
+afterEach(() => {
+  flushCanvasSave();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("node records", () => {
+  it.each([
+    ["addChatNode", '{"id":"u-1","type":"chat","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Untitled","messages":[],"model":"gemini-2.0-flash"},"style":{"width":384,"height":397}}'],
+    ["addImageNode", '{"id":"u-1","type":"image","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Image Gen","prompt":"","images":[],"model":"gemini-2.5-flash-image","status":"idle"},"style":{"width":384,"height":397}}'],
+    ["addTextNode", '{"id":"u-1","type":"text","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Text Prompt","text":""},"style":{"width":384,"height":248}}'],
+    ["addVideoNode", '{"id":"u-1","type":"video","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Video Gen","prompt":"","videos":[],"model":"veo-2.0-generate-001","status":"idle"},"style":{"width":384,"height":397}}'],
+    ["addFileNode", '{"id":"u-1","type":"file","position":{"x":10,"y":20},"data":{"id":"u-1","title":"File","label":""},"style":{"width":320,"height":220}}'],
+  ] as const)("%s stores exactly its record", (action, record) => {
+    open();
+    expect(store()[action](10, 20)).toBe("u-1");
+    expect(stored()).toBe(`{"nodes":[${record}],"edges":[]}`);
+  });
+
+  it("gives a chat node the fallback model when the default model is empty", () => {
+    useSettingsStore.setState({ defaultModelId: "" });
+    open();
+    store().addChatNode(0, 0);
+    expect(store().nodes[0].data).toMatchObject({ model: "gemini-2.5-flash" });
+    useSettingsStore.setState({ defaultModelId: "gemini-2.0-flash" });
+  });
+
+  it("makes one pulse edge per direction, with the library's id", () => {
+    let edges: CanvasEdge[] = [];
+    edges = connectNodes(edges, { source: "a", target: "b" }, { animated: false });
+    edges = connectNodes(edges, { source: "a", target: "b" }, { animated: false });
+    edges = connectNodes(edges, { source: "b", target: "a" });
+    expect(edges).toEqual([
+      { id: "xy-edge__a-b", source: "a", target: "b", type: "pulse", animated: false },
+      { id: "xy-edge__b-a", source: "b", target: "a", type: "pulse" },
+    ]);
+  });
+});
+
+describe("actions", () => {
+  const chat = (messages: unknown[]): CanvasNode =>
+    ({ id: "n", type: "chat", position: { x: 0, y: 0 }, data: { id: "n", title: "t", messages, model: "m" } }) as CanvasNode;
+  const text: CanvasNode = { id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "T", text: "x" } };
+
+  it("writes nothing before a canvas is loaded", () => {
+    store().addTextNode(1, 2);
+    expect(store().nodes).toHaveLength(1);
+    expect(localStorage.length).toBe(0);
+  });
+
+  it("loads a canvas without stored data as empty and creates the entry at the first action", () => {
+    open();
+    expect(store()).toMatchObject({ nodes: [], edges: [], currentCanvasId: "c1" });
+    expect(stored()).toBeNull();
+    store().setEdges([]);
+    expect(stored()).toBe('{"nodes":[],"edges":[]}');
+  });
+
+  it.each([
+    ["not JSON", "{oops"],
+    ["null", "null"],
+    ["lists missing", '{"nodes":{}}'],
+    ["a null node", '{"nodes":[null],"edges":[]}'],
+  ])("loads %s as an empty canvas with the log", (_case, text) => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    localStorage.setItem(KEY, text);
+    open();
+    expect(store()).toMatchObject({ nodes: [], edges: [], currentCanvasId: "c1" });
+    expect(error).toHaveBeenCalledWith("Corrupt save file", expect.anything());
+    expect(stored()).toBe(text);
+  });
+
+  it.each<[string, (s: CanvasFlowState) => void, unknown[]]>([
+    ["appends to the last assistant message", (s) => s.appendToLastAssistant("n", "lo"), [{ role: "user", content: "q" }, { role: "assistant", content: "hello" }]],
+    ["appends a message", (s) => s.updateNodeMessages("n", { role: "user", content: "z" }), [{ role: "user", content: "q" }, { role: "assistant", content: "hel" }, { role: "user", content: "z" }]],
+  ])("%s of a chat node", (_case, act, expected) => {
+    open();
+    store().setNodes([chat([{ role: "user", content: "q" }, { role: "assistant", content: "hel" }]), text]);
+    act(store());
+    flushCanvasSave();
+    expect(store().nodes[0].data).toMatchObject({ messages: expected });
+    expect(JSON.parse(stored()!).nodes[0].data.messages).toEqual(expected);
+  });
+
+  it("leaves messages alone when the last one is the user's, and text nodes alone", () => {
+    open();
+    const before = [chat([{ role: "user", content: "q" }]), text];
+    store().setNodes(before);
+    store().appendToLastAssistant("n", "x");
+    store().updateNodeMessages("t", { role: "user", content: "z" });
+    expect(store().nodes[0].data).toEqual(before[0].data);
+    expect(store().nodes[1]).toBe(before[1]);
+  });
+
+  it("sets the title of any node type", () => {
+    open();
+    store().setNodes([text]);
+    store().updateNodeTitle("t", "New");
+    expect(store().nodes[0].data.title).toBe("New");
+  });
+
+  it("knows which canvas is open", () => {
+    open("c1");
+    expect(isCanvasOpen("c1")).toBe(true);
+    open("c2");
+    expect(isCanvasOpen("c1")).toBe(false);
+    expect(isCanvasOpen(null)).toBe(false);
+  });
+});
+
+describe("coalesced writes", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    open();
+    store().setNodes([
+      { id: "n", type: "chat", position: { x: 0, y: 0 }, data: { id: "n", title: "t", messages: [{ role: "assistant", content: "" }], model: "m" } },
+    ]);
+  });
+
+  it("writes streamed pieces once, within the coalescing time", () => {
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    for (const piece of ["a", "b", "c"]) store().appendToLastAssistant("n", piece);
+    expect(setItem).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(COALESCE_MS);
+    expect(setItem).toHaveBeenCalledTimes(1);
+    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("abc");
+  });
+
+  it("writes drag steps once, and any other action at once with them", () => {
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    const move = (x: number) => (nodes: CanvasNode[]) => nodes.map((node) => ({ ...node, position: { x, y: 0 } }));
+    store().setNodes(move(5), { coalesce: true });
+    store().setNodes(move(9), { coalesce: true });
+    store().updateNodeTitle("n", "T");
+    expect(setItem).toHaveBeenCalledTimes(1);
+    expect(JSON.parse(stored()!).nodes[0]).toMatchObject({ position: { x: 9 }, data: { title: "T" } });
+    vi.advanceTimersByTime(COALESCE_MS);
+    expect(setItem).toHaveBeenCalledTimes(1);
+  });
+
+  it("writes a pending save before another canvas is loaded, under the first canvas's key", () => {
+    store().appendToLastAssistant("n", "z");
+    open("c2");
+    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("z");
+    expect(localStorage.getItem("flow-data-c2")).toBeNull();
+  });
+
+  it.each(["pagehide", "close"])("writes a pending save on %s", (trigger) => {
+    store().appendToLastAssistant("n", "z");
+    if (trigger === "pagehide") window.dispatchEvent(new Event("pagehide"));
+    else (window as unknown as { __ZIRVANTA_BEFORE_CLOSE__: () => void }).__ZIRVANTA_BEFORE_CLOSE__();
+    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("z");
+  });
+});

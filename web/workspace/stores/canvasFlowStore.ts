@@ -1,0 +1,240 @@
+// The open canvas: its nodes and edges, and the one place that changes and saves them.
+import { addEdge, type Connection } from "@xyflow/react";
+import { v4 as uuidv4 } from "uuid";
+import { create } from "zustand";
+import { onBeforeClose } from "@/app/native";
+import { checkCanvasData } from "@/workspace/canvasFiles/validate";
+import { readStorage, writeStorage } from "@/workspace/storage/storage";
+import { useSettingsStore } from "./settingsStore";
+import type { CanvasEdge, CanvasNode, CanvasNodeType, ChatFlowNode, Message } from "./types";
+
+export interface NodeSize {
+  width: number;
+  height: number;
+}
+
+/** Size of each node type when it is created. */
+export const NODE_SIZES: Record<CanvasNodeType, NodeSize> = {
+  chat: { width: 384, height: 397 },
+  image: { width: 384, height: 397 },
+  text: { width: 384, height: 248 },
+  video: { width: 384, height: 397 },
+  file: { width: 320, height: 220 },
+};
+
+/** Smallest size a node of each type can be resized to. */
+export const MIN_NODE_SIZES: Record<CanvasNodeType, NodeSize> = {
+  ...NODE_SIZES,
+  file: { width: 280, height: 180 },
+};
+
+export const FALLBACK_CHAT_MODEL = "gemini-2.5-flash";
+
+/** A trailing write of coalesced changes happens at most this long after the first of them. */
+export const COALESCE_MS = 250;
+
+export function flowDataKey(canvasId: string): string {
+  return `flow-data-${canvasId}`;
+}
+
+type ListUpdate<T> = T[] | ((current: T[]) => T[]);
+
+export interface SetNodesOptions {
+  /**
+   * The change is one step of a drag or resize: its write may be delayed and merged with the
+   * following steps (at most COALESCE_MS). Anything else is written at once.
+   */
+  coalesce?: boolean;
+}
+
+export interface CanvasFlowState {
+  nodes: CanvasNode[];
+  edges: CanvasEdge[];
+  currentCanvasId: string | null;
+  setNodes: (update: ListUpdate<CanvasNode>, options?: SetNodesOptions) => void;
+  setEdges: (update: ListUpdate<CanvasEdge>) => void;
+  addChatNode: (x: number, y: number) => string;
+  addImageNode: (x: number, y: number) => string;
+  addTextNode: (x: number, y: number) => string;
+  addVideoNode: (x: number, y: number) => string;
+  addFileNode: (x: number, y: number) => string;
+  updateNodeMessages: (nodeId: string, message: Message) => void;
+  appendToLastAssistant: (nodeId: string, chunk: string) => void;
+  updateNodeTitle: (nodeId: string, title: string) => void;
+  loadCanvas: (canvasId: string) => void;
+  saveCanvas: () => void;
+}
+
+function applyUpdate<T>(update: ListUpdate<T>, current: T[]): T[] {
+  return typeof update === "function" ? update(current) : update;
+}
+
+type NodeOfType<T extends CanvasNodeType> = Extract<CanvasNode, { type: T }>;
+
+function newNode<T extends CanvasNodeType>(type: T, x: number, y: number, data: Omit<NodeOfType<T>["data"], "id">): CanvasNode {
+  const id = uuidv4();
+  return { id, type, position: { x, y }, data: { id, ...data }, style: { ...NODE_SIZES[type] } } as unknown as CanvasNode;
+}
+
+function mapChatNode(nodes: CanvasNode[], nodeId: string, change: (node: ChatFlowNode) => ChatFlowNode): CanvasNode[] {
+  return nodes.map((node) => (node.id === nodeId && node.type === "chat" ? change(node) : node));
+}
+
+let pendingSave: { canvasId: string; timer: ReturnType<typeof setTimeout> } | null = null;
+
+function cancelPendingSave(): void {
+  if (pendingSave) clearTimeout(pendingSave.timer);
+  pendingSave = null;
+}
+
+function writeOpenCanvas(): void {
+  cancelPendingSave();
+  const { currentCanvasId, nodes, edges } = useCanvasFlowStore.getState();
+  if (!currentCanvasId) return;
+  writeStorage(flowDataKey(currentCanvasId), JSON.stringify({ nodes, edges }), { canvasId: currentCanvasId });
+}
+
+function scheduleSave(): void {
+  const { currentCanvasId } = useCanvasFlowStore.getState();
+  if (!currentCanvasId) return;
+  if (pendingSave?.canvasId === currentCanvasId) return;
+  flushCanvasSave();
+  pendingSave = { canvasId: currentCanvasId, timer: setTimeout(flushCanvasSave, COALESCE_MS) };
+}
+
+/** Writes a delayed save now, if one is pending. */
+export function flushCanvasSave(): void {
+  if (!pendingSave) return;
+  const { canvasId } = pendingSave;
+  cancelPendingSave();
+  // A save bound to a canvas that is no longer loaded is dropped; switching flushes first.
+  if (useCanvasFlowStore.getState().currentCanvasId === canvasId) writeOpenCanvas();
+}
+
+export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
+  const commit = (change: (state: CanvasFlowState) => Partial<CanvasFlowState>, coalesce = false) => {
+    set(change);
+    if (coalesce) scheduleSave();
+    else writeOpenCanvas();
+  };
+  const add = (node: CanvasNode) => {
+    commit((state) => ({ nodes: [...state.nodes, node] }));
+    return node.id;
+  };
+
+  return {
+    nodes: [],
+    edges: [],
+    currentCanvasId: null,
+    setNodes: (update, options) =>
+      commit((state) => ({ nodes: applyUpdate(update, state.nodes) }), options?.coalesce === true),
+    setEdges: (update) => commit((state) => ({ edges: applyUpdate(update, state.edges) })),
+    addChatNode: (x, y) =>
+      add(
+        newNode("chat", x, y, {
+          title: "Untitled",
+          messages: [],
+          model: useSettingsStore.getState().defaultModelId || FALLBACK_CHAT_MODEL,
+        }),
+      ),
+    addImageNode: (x, y) =>
+      add(
+        newNode("image", x, y, {
+          title: "Image Gen",
+          prompt: "",
+          images: [],
+          model: "gemini-2.5-flash-image",
+          status: "idle",
+        }),
+      ),
+    addTextNode: (x, y) => add(newNode("text", x, y, { title: "Text Prompt", text: "" })),
+    addVideoNode: (x, y) =>
+      add(
+        newNode("video", x, y, {
+          title: "Video Gen",
+          prompt: "",
+          videos: [],
+          model: "veo-2.0-generate-001",
+          status: "idle",
+        }),
+      ),
+    addFileNode: (x, y) => add(newNode("file", x, y, { title: "File", label: "" })),
+    updateNodeMessages: (nodeId, message) =>
+      commit((state) => ({
+        nodes: mapChatNode(state.nodes, nodeId, (node) => ({
+          ...node,
+          data: { ...node.data, messages: [...(node.data.messages ?? []), message] },
+        })),
+      })),
+    appendToLastAssistant: (nodeId, chunk) =>
+      commit(
+        (state) => ({
+          nodes: mapChatNode(state.nodes, nodeId, (node) => {
+            const messages = [...(node.data.messages ?? [])];
+            const last = messages[messages.length - 1];
+            if (last?.role === "assistant" && typeof last.content === "string") {
+              messages[messages.length - 1] = { ...last, content: last.content + chunk };
+            }
+            return { ...node, data: { ...node.data, messages } };
+          }),
+        }),
+        true,
+      ),
+    updateNodeTitle: (nodeId, title) =>
+      commit((state) => ({
+        nodes: state.nodes.map((node) =>
+          node.id === nodeId ? ({ ...node, data: { ...node.data, title } } as CanvasNode) : node,
+        ),
+      })),
+    loadCanvas: (canvasId) => {
+      flushCanvasSave();
+      set({ ...readCanvasData(canvasId), currentCanvasId: canvasId });
+    },
+    saveCanvas: () => {
+      if (get().currentCanvasId) writeOpenCanvas();
+    },
+  };
+});
+
+function readCanvasData(canvasId: string): { nodes: CanvasNode[]; edges: CanvasEdge[] } {
+  const text = readStorage(flowDataKey(canvasId));
+  if (!text) return { nodes: [], edges: [] };
+  try {
+    const checked = checkCanvasData(JSON.parse(text));
+    if (!checked.ok) throw new Error(checked.problem);
+    return { nodes: checked.nodes, edges: checked.edges };
+  } catch (error) {
+    console.error("Corrupt save file", error);
+    return { nodes: [], edges: [] };
+  }
+}
+
+/**
+ * True while `canvasId` is the canvas loaded in the store. Work that finishes later (a title,
+ * an image, a file read) captures the id when it starts and checks it here before it lands.
+ */
+export function isCanvasOpen(canvasId: string | null | undefined): canvasId is string {
+  return !!canvasId && useCanvasFlowStore.getState().currentCanvasId === canvasId;
+}
+
+/** Unloads `canvasId` if it is loaded, dropping any delayed save: used when it is deleted. */
+export function unloadCanvas(canvasId: string): void {
+  if (useCanvasFlowStore.getState().currentCanvasId !== canvasId) return;
+  cancelPendingSave();
+  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
+}
+
+/** The edge list with a pulse edge for `connection`, unless one already joins the two nodes. */
+export function connectNodes(
+  edges: CanvasEdge[],
+  connection: Pick<Connection, "source" | "target"> & Partial<Connection>,
+  extra: { animated?: boolean } = {},
+): CanvasEdge[] {
+  const edge = { sourceHandle: null, targetHandle: null, ...connection, type: "pulse", ...extra };
+  return addEdge(edge as Connection, edges);
+}
+
+if (typeof window !== "undefined") {
+  window.addEventListener("pagehide", flushCanvasSave);
+  onBeforeClose(flushCanvasSave);
+}

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/asset_protocol.hpp"
+#include "platform/first_paint.hpp"
 #include "platform/gobject_ptr.hpp"
 #include "platform/page_queue.hpp"
 #include "platform/page_scripts.hpp"
@@ -164,6 +165,17 @@ class Runtime final : public ServiceHost {
                        return static_cast<Runtime*>(self)->on_page_call(message, reply);
                      }),
                      this);
+    if (options_.bare_echo_handler) {
+      // The bare round trip the bridge is measured against: answered at once, on the main thread.
+      webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bareEcho", nullptr);
+      g_signal_connect(manager, "script-message-with-reply-received::bareEcho",
+                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer) -> gboolean {
+                         webkit_script_message_reply_return_value(reply, message);
+                         return TRUE;
+                       }),
+                       nullptr);
+    }
     return manager;
   }
 
@@ -220,6 +232,7 @@ class Runtime final : public ServiceHost {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     std::string start = options_.use_dev_server ? context_.config.dev_url
                                                 : std::string(kAppOrigin) + "/";
+    if (options_.report_first_paint) report_first_paint(view_);
     webkit_web_view_load_uri(view_, start.c_str());
     if (settings.visible) gtk_widget_show_all(window_);
     if (options_.close_after_ms) {
@@ -313,18 +326,44 @@ class Runtime final : public ServiceHost {
   }
 
   gboolean on_page_call(JSCValue* message, WebKitScriptMessageReply* reply) {
-    if (!jsc_value_is_object(message) || js_string_property(message, "key") != run_key_) {
+    // Most calls arrive as one string: the key, the name and the JSON arguments, one per line.
+    std::string compact;
+    std::string_view key, name, arguments;
+    if (jsc_value_is_string(message)) {
+      GCharPtr text(jsc_value_to_string(message));
+      compact = text.get();
+      std::size_t first = compact.find('\n');
+      std::size_t second = first == std::string::npos ? first : compact.find('\n', first + 1);
+      if (second != std::string::npos) {
+        key = std::string_view(compact).substr(0, first);
+        name = std::string_view(compact).substr(first + 1, second - first - 1);
+        arguments = std::string_view(compact).substr(second + 1);
+      }
+    } else if (jsc_value_is_object(message)) {
+      compact = js_string_property(message, "key");
+      key = compact;
+    }
+    if (key.empty() || key != run_key_) {
       std::fprintf(stderr, "zirvanta: dropped a page call that did not carry this run's key\n");
       return FALSE;  // never answered: WebKit settles the raw message with undefined
     }
     CommandCall call;
-    call.name = js_string_property(message, "cmd");
+    call.name = jsc_value_is_string(message) ? std::string(name) : js_string_property(message, "cmd");
     call.window_label = main_window().label;
     call.origin = origin_of(view_ ? webkit_web_view_get_uri(view_) : nullptr);
     call.top_frame = true;  // only the top frame's bridge holds the key
     call.events = queue_;
     call.reply = Responder(make_page_reply_channel(queue_, PendingReply(reply, jsc_value_get_context(message))));
 
+    if (jsc_value_is_string(message)) {
+      call.payload.json = nlohmann::json::parse(arguments, nullptr, false);
+      if (call.payload.json.is_discarded()) {
+        call.reply.reject("The call's arguments are not valid JSON.");
+        return TRUE;
+      }
+      route(std::move(call));
+      return TRUE;
+    }
     if (std::string headers = js_string_property(message, "headers"); !headers.empty()) {
       nlohmann::json parsed = nlohmann::json::parse(headers, nullptr, false);
       if (parsed.is_object()) {

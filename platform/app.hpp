@@ -28,6 +28,8 @@ struct RunOptions {
   bool automation = false;        // test builds only: WebDriver may drive the view
   bool use_dev_server = false;    // development builds only: load the page from the dev server
   std::optional<unsigned> close_after_ms;  // test builds only: close the window after a while
+  bool report_first_paint = false;         // test builds only: print "first-paint" for start-up timing
+  bool bare_echo_handler = false;          // test builds only: a plain script-message echo, to compare with
 };
 
 class AppBuilder {

@@ -77,9 +77,10 @@ void PageQueue::push(Item item) {
     if (!drain_scheduled_) drain_scheduled_ = schedule = true;
   }
   if (schedule) {
-    // g_idle_add_full hands over to the main loop even before it runs, unlike g_main_context_invoke.
+    // g_idle_add_full hands over to the main loop even before it runs, unlike g_main_context_invoke;
+    // the high priority sends answers ahead of other main-loop work.
     auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by the notify
-    g_idle_add_full(G_PRIORITY_DEFAULT, &PageQueue::drain_on_main, keep.release(),
+    g_idle_add_full(G_PRIORITY_HIGH, &PageQueue::drain_on_main, keep.release(),
                     [](gpointer data) { delete static_cast<std::shared_ptr<PageQueue>*>(data); });
   }
 }

@@ -37,6 +37,7 @@ struct TestSwitches {
   bool automation = false;
   bool fail_context = false;
   bool close_while_busy = false;
+  bool report_first_paint = false;
 };
 
 TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -48,6 +49,7 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg == "--automation") switches.automation = true;
     if (arg == "--test-fail-context") switches.fail_context = true;
     if (arg == "--test-close-while-busy") switches.close_while_busy = true;
+    if (arg == "--bench-first-paint") switches.report_first_paint = true;
   }
 #endif
   return switches;
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   options.unique = false;  // parallel test instances never hand over to each other
   options.automation = switches.automation;
   if (switches.close_while_busy) options.close_after_ms = 1500;
+  options.report_first_paint = switches.report_first_paint;
+  options.bare_echo_handler = true;
 #endif
 #ifdef ZIRVANTA_DEV_BUILD
   options.use_dev_server = true;

@@ -24,11 +24,17 @@
   }
 
   function invoke(cmd, args, options) {
-    let payload;
-    if (args instanceof ArrayBuffer) payload = new Uint8Array(args);
-    else if (ArrayBuffer.isView(args)) payload = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    else payload = JSON.stringify(args === undefined ? {} : args);
-    const message = { key: RUN_KEY, cmd: String(cmd), payload, headers: headerText(options) };
+    let message;
+    const headers = headerText(options);
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      const payload = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      message = { key: RUN_KEY, cmd: String(cmd), payload, headers };
+    } else if (headers !== null || String(cmd).includes("\n")) {
+      message = { key: RUN_KEY, cmd: String(cmd), payload: JSON.stringify(args === undefined ? {} : args), headers };
+    } else {
+      // The common case travels as one string: key, name and JSON arguments, one per line.
+      message = RUN_KEY + "\n" + String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
+    }
     return channel.postMessage(message).then(
       // Native code always replies with JSON text; an empty reply means the call was dropped.
       (reply) => (typeof reply === "string" ? JSON.parse(reply) : neverSettles),

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# `make bench`: every benchmark, each printing its figures against the limit it names.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${ZIRVANTA_UNDER_XVFB:-}" ]; then
+  ZIRVANTA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0"
+fi
+node bench/bridge.mjs
+node bench/startup.mjs
+for extra in bench/page/*.mjs; do
+  [ -e "$extra" ] && node "$extra"
+done
+exit 0

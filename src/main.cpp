@@ -38,6 +38,7 @@ struct TestSwitches {
   bool fail_context = false;
   bool close_while_busy = false;
   bool report_first_paint = false;
+  bool unique = false;
 };
 
 TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -50,6 +51,7 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg == "--test-fail-context") switches.fail_context = true;
     if (arg == "--test-close-while-busy") switches.close_while_busy = true;
     if (arg == "--bench-first-paint") switches.report_first_paint = true;
+    if (arg == "--test-unique") switches.unique = true;
   }
 #endif
   return switches;
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
 
   platform::RunOptions options;
 #ifdef ZIRVANTA_TEST_BUILD
-  options.unique = false;  // parallel test instances never hand over to each other
+  options.unique = switches.unique;  // parallel test instances never hand over to each other
   options.automation = switches.automation;
   if (switches.close_while_busy) options.close_after_ms = 1500;
   options.report_first_paint = switches.report_first_paint;

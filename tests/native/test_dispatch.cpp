@@ -53,6 +53,8 @@ struct ArgCase {
   const char* rejection;
 };
 
+void PrintTo(const ArgCase& c, std::ostream* out) { *out << c.command << " " << c.args; }
+
 class ArgumentErrors : public ::testing::TestWithParam<ArgCase> {};
 
 TEST_P(ArgumentErrors, RejectBeforeTheCommandRuns) {

@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsecret-1-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth x11-utils imagemagick dbus-x11
+  xvfb xauth x11-utils imagemagick dbus dbus-x11 libglib2.0-bin
   woff2 python3-fonttools
   chromium
   nodejs npm

@@ -110,3 +110,33 @@ export function retryUnsaved(): void {
 export function resetStorageForTests(): void {
   useStorageWarningStore.setState({ unsaved: new Map() });
 }
+
+/**
+ * WebKitGTK's local storage for the whole origin, in units of one Latin-1 character; a string
+ * that holds any character above U+00FF costs two units per character.
+ */
+export const STORAGE_QUOTA_UNITS = 5 * 1024 * 1024;
+
+export function storageCost(text: string): number {
+  // eslint-disable-next-line no-control-regex
+  return /[^\u0000-\u00ff]/.test(text) ? text.length * 2 : text.length;
+}
+
+/**
+ * The room left in storage if `key` held `value` (negative when it would not fit), counting
+ * every other stored key and value as they are now.
+ */
+export function storageRoomAfter(key: string, value: string): number {
+  const storage = pageStorage();
+  let used = storageCost(key) + storageCost(value);
+  try {
+    for (let i = 0; storage && i < storage.length; i++) {
+      const other = storage.key(i);
+      if (other === null || other === key) continue;
+      used += storageCost(other) + storageCost(storage.getItem(other) ?? "");
+    }
+  } catch {
+    // Unreadable storage: count only the new value.
+  }
+  return STORAGE_QUOTA_UNITS - used;
+}

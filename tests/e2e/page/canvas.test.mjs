@@ -1,0 +1,190 @@
+// The canvas in a real browser: the built page (dist/) with a fake desktop bridge.
+// Run: npx vite build && node --test tests/e2e/page/canvas.test.mjs
+import { after, before, beforeEach, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { chromium } from "playwright-core";
+import { fakeBridgeScript, serveDist } from "./harness.mjs";
+
+const CANVAS = "c1";
+const KEY = `flow-data-${CANVAS}`;
+
+let server;
+let browser;
+let page;
+
+// harness.mjs's launchBrowser passes --user-data-dir, which chromium.launch() refuses.
+async function launch() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+
+const workspace = (title = "Plan") =>
+  JSON.stringify({
+    state: { canvases: [{ id: CANVAS, title, createdAt: "2024-01-01T00:00:00.000Z", updatedAt: "2024-01-01T00:00:00.000Z", nodesCount: 0 }], activeCanvasId: CANVAS },
+    version: 0,
+  });
+
+async function openCanvas(flow) {
+  await page.goto(`${server.origin}/`);
+  await page.evaluate(
+    ([ws, key, data]) => {
+      localStorage.clear();
+      localStorage.setItem("zirvant-workspace", ws);
+      if (data) localStorage.setItem(key, data);
+    },
+    [workspace(), KEY, flow ? JSON.stringify(flow) : null],
+  );
+  await page.goto(`${server.origin}/canvas`);
+  await page.locator(".react-flow__pane").waitFor();
+}
+
+const stored = () => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), KEY);
+
+async function addFromMenu(label, at = { x: 30, y: 450 }) {
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  await page.getByRole("button", { name: label, exact: true }).click();
+}
+
+const textNode = (id, x, y, extra = {}) => ({ id, type: "text", position: { x, y }, data: { id, title: "Text Prompt", text: "" }, style: { width: 384, height: 248 }, ...extra });
+
+before(async () => {
+  server = await serveDist();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+beforeEach(async () => {
+  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.addInitScript(
+    fakeBridgeScript({
+      "plugin:dialog|save": () => "/home/u/out.plinthar.json",
+      "plugin:fs|write_text_file": (args, options) => {
+        window.__written = { path: decodeURIComponent(options.headers.path), text: new TextDecoder().decode(args) };
+        return null;
+      },
+    }),
+  );
+});
+
+describe("canvas", () => {
+  test("a text node from the pane menu stores what is typed; Backspace in the field keeps the node", async () => {
+    await openCanvas();
+    await addFromMenu("Text Node");
+    const area = page.getByPlaceholder("Enter text content here...");
+    await area.fill("hello world");
+    await area.press("Backspace");
+    const flow = await stored();
+    assert.equal(flow.nodes.length, 1);
+    assert.equal(flow.nodes[0].data.text, "hello worl");
+    await page.waitForFunction(() => document.body.textContent.includes("Input Tokens") || true);
+    await page.locator(".react-flow__node").getByText("Text Prompt").click();
+    await page.keyboard.press("Backspace");
+    assert.equal((await stored()).nodes.length, 0);
+  });
+
+  test("connecting twice makes one edge; a connection dropped on the pane makes a chat node above it", async () => {
+    await openCanvas({ nodes: [textNode("a", 0, 0), { ...textNode("b", 600, 0), type: "file", data: { id: "b", title: "File", label: "" }, style: { width: 320, height: 220 } }], edges: [] });
+    const source = page.locator('[data-id="a"] .react-flow__handle-right');
+    const target = page.locator('[data-id="b"] .react-flow__handle-left');
+    for (let i = 0; i < 2; i++) await source.dragTo(target);
+    assert.equal((await stored()).edges.length, 1);
+    await source.dragTo(page.locator(".react-flow__pane"), { targetPosition: { x: 700, y: 700 } });
+    const flow = await stored();
+    const chat = flow.nodes.find((node) => node.type === "chat");
+    assert.ok(chat);
+    assert.deepEqual(flow.edges.at(-1), { source: "a", target: chat.id, type: "pulse", id: `xy-edge__a-${chat.id}` });
+  });
+
+  test("tidy, minimize and maximize are read back from storage; the zoom readout follows", async () => {
+    await openCanvas({ nodes: [textNode("a", 5, 5, { style: { width: 500, height: 300 } }), textNode("b", 80, 900)], edges: [] });
+    await addFromMenu("Tidy Up");
+    assert.deepEqual((await stored()).nodes.map((n) => n.position), [{ x: 0, y: 0 }, { x: 450, y: 0 }]);
+    await addFromMenu("Minimize All Nodes");
+    assert.deepEqual((await stored()).nodes[0].style, { width: 320, height: 160 });
+    await addFromMenu("Maximize All Nodes");
+    const [first] = (await stored()).nodes;
+    assert.equal(first.style.width, 500);
+    assert.equal(first.data._savedState, null);
+    await page.getByRole("button", { name: "Fit View" }).click();
+    await page.waitForTimeout(900);
+    const readout = page.getByTestId("zoom-readout");
+    const before = Number((await readout.textContent()).replace("%", ""));
+    await page.getByRole("button", { name: "Zoom Out" }).click();
+    const lower = Number((await readout.textContent()).replace("%", ""));
+    assert.ok(Math.abs(lower - before / 1.2) <= 1, `${before}% then ${lower}%`);
+    await page.getByRole("button", { name: "Zoom In" }).click();
+    assert.equal(await readout.textContent(), `${before}%`);
+  });
+
+  test("the colour menu, Duplicate and the Delete dialog", async () => {
+    await openCanvas({ nodes: [textNode("a", 0, 0), textNode("b", 600, 0)], edges: [{ id: "e", source: "a", target: "b", type: "pulse" }] });
+    const menu = page.locator('[data-id="a"]').getByRole("button", { name: "Node Options" });
+    await menu.click();
+    await page.getByRole("menuitem", { name: "Change Color" }).hover();
+    await page.getByRole("button", { name: "Red" }).click();
+    assert.equal((await stored()).nodes[0].data.color, "#ef4444");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
+    await menu.click();
+    await page.getByRole("menuitem", { name: "Duplicate Node" }).click();
+    let flow = await stored();
+    assert.equal(flow.nodes.length, 3);
+    assert.equal(flow.nodes[2].data.title, "Text Prompt (Copy)");
+    assert.match(flow.nodes[2].id, /^node-\d+$/);
+    await menu.click();
+    await page.getByRole("menuitem", { name: "Delete Node" }).click();
+    await page.getByRole("button", { name: "Cancel" }).click();
+    assert.equal((await stored()).nodes.length, 3);
+    await menu.click();
+    await page.getByRole("menuitem", { name: "Delete Node" }).click();
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    flow = await stored();
+    assert.deepEqual(flow.nodes.map((n) => n.id).sort(), ["b", flow.nodes.find((n) => n.id !== "b").id].sort());
+    assert.equal(flow.edges.length, 0);
+  });
+
+  test("rename commits trimmed text and cancels on Escape; export and import round trip", async () => {
+    await openCanvas({ nodes: [textNode("a", 0, 0)], edges: [] });
+    await page.getByTitle("Click to rename").click();
+    await page.getByLabel("Canvas title").fill("  New name  ");
+    await page.getByLabel("Canvas title").press("Enter");
+    await page.getByTitle("Click to rename").click();
+    await page.getByLabel("Canvas title").fill("dropped");
+    await page.getByLabel("Canvas title").press("Escape");
+    assert.equal(await page.getByTitle("Click to rename").textContent(), "New name");
+    await page.getByTitle("Export canvas to file").click();
+    const written = await page.waitForFunction(() => window.__written).then((h) => h.jsonValue());
+    assert.equal(written.path, "/home/u/out.plinthar.json");
+    await page.getByTestId("import-input").setInputFiles({ name: "c.json", mimeType: "application/json", buffer: Buffer.from(written.text) });
+    await page.getByTitle("Click to rename").filter({ hasText: "New name (Imported)" }).waitFor();
+    const active = await page.evaluate(() => JSON.parse(localStorage.getItem("zirvant-workspace")).state.activeCanvasId);
+    const imported = await page.evaluate((id) => JSON.parse(localStorage.getItem(`flow-data-${id}`)), active);
+    assert.equal(imported.nodes[0].id, "a");
+  });
+
+  test("a file is attached by picking and by dropping; a file dropped on the pane does not navigate", async () => {
+    await openCanvas({ nodes: [{ ...textNode("f", 0, 0), type: "file", data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } }], edges: [] });
+    await page.getByTestId("file-input").setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("hi") });
+    await page.getByText("text/plain · 2 B").waitFor();
+    assert.equal((await stored()).nodes[0].data.file.dataUri, "data:text/plain;base64,aGk=");
+    await page.getByTitle("Remove file").click();
+    const drop = async (selector) => {
+      const transfer = await page.evaluateHandle(() => {
+        const dt = new DataTransfer();
+        dt.items.add(new File(["abc"], "dropped.md", { type: "" }));
+        return dt;
+      });
+      await page.dispatchEvent(selector, "dragover", { dataTransfer: transfer });
+      await page.dispatchEvent(selector, "drop", { dataTransfer: transfer });
+    };
+    await drop('[data-testid="file-drop-zone"]');
+    await page.getByText("application/octet-stream · 3 B").waitFor();
+    await drop(".react-flow__pane");
+    await page.waitForTimeout(200);
+    assert.match(page.url(), /\/canvas$/);
+  });
+});

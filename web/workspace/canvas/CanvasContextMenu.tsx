@@ -1,0 +1,95 @@
+import type { ReactNode } from "react";
+import { useReactFlow } from "@xyflow/react";
+import {
+  ChevronRight,
+  Download,
+  Eraser,
+  FileText,
+  Globe,
+  Image,
+  LifeBuoy,
+  Maximize,
+  Maximize2,
+  MessageSquare,
+  Minimize2,
+  MonitorPlay,
+  Type,
+} from "lucide-react";
+
+export interface CanvasContextMenuProps {
+  top: number;
+  left: number;
+  onClose: () => void;
+  onAddNode: (type: string) => void;
+  onTidyUp: () => void;
+  onMinimizeAll: () => void;
+  onMaximizeAll: () => void;
+  onExport: () => void;
+}
+
+const ITEM = "w-full flex items-center gap-3 px-3 py-2 text-[13px] text-zinc-300 hover:bg-zinc-800/80 hover:text-white transition-colors text-left group";
+const HEADING = "px-3 py-2 text-[11px] font-semibold text-zinc-500 uppercase tracking-wider";
+const SEPARATOR = "h-px bg-zinc-800 my-1 mx-0";
+
+export function ContextMenuItem({ icon, label, onClick }: { icon: ReactNode; label: string; onClick: () => void }) {
+  return (
+    <button type="button" className={ITEM} onClick={onClick}>
+      <span className="text-zinc-400 group-hover:text-white transition-colors">{icon}</span>
+      {label}
+    </button>
+  );
+}
+
+const ADD_ITEMS: Array<[string, string, ReactNode]> = [
+  ["Chat Node", "chat", <MessageSquare className="w-4 h-4" />],
+  ["Text Node", "text", <Type className="w-4 h-4" />],
+  ["Web Node", "web", <Globe className="w-4 h-4" />],
+  // lucide-react no longer ships brand icons; a play screen stands in for the YouTube mark.
+  ["Youtube Node", "youtube", <MonitorPlay className="w-4 h-4" />],
+  ["Image Node", "image", <Image className="w-4 h-4" />],
+  ["Video Node", "video", <Image className="w-4 h-4" />],
+  ["File Node", "file", <FileText className="w-4 h-4" />],
+];
+
+export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onMinimizeAll, onMaximizeAll, onExport }: CanvasContextMenuProps) {
+  const { fitView } = useReactFlow();
+  // Every entry closes the menu at once, also one whose work goes on (the export's dialog).
+  const run = (action: () => void) => () => {
+    action();
+    onClose();
+  };
+  return (
+    <div
+      role="menu"
+      style={{ top, left }}
+      className="absolute z-50 w-64 bg-black/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden animate-in fade-in zoom-in-95 duration-100 text-zinc-100 py-1"
+      onContextMenu={(event) => event.preventDefault()}
+    >
+      <div className={HEADING}>View</div>
+      <div className="flex flex-col gap-0.5">
+        <ContextMenuItem icon={<Maximize className="w-4 h-4" />} label="Fit View" onClick={run(() => void fitView({ duration: 800 }))} />
+        <ContextMenuItem icon={<Eraser className="w-4 h-4" />} label="Tidy Up" onClick={run(onTidyUp)} />
+        <ContextMenuItem icon={<Minimize2 className="w-4 h-4" />} label="Minimize All Nodes" onClick={run(onMinimizeAll)} />
+        <ContextMenuItem icon={<Maximize2 className="w-4 h-4" />} label="Maximize All Nodes" onClick={run(onMaximizeAll)} />
+      </div>
+      <div className={SEPARATOR} />
+      <div className={HEADING}>Add</div>
+      <div className="flex flex-col gap-0.5">
+        {ADD_ITEMS.map(([label, type, icon]) => (
+          <ContextMenuItem key={label} icon={icon} label={label} onClick={run(() => onAddNode(type))} />
+        ))}
+      </div>
+      <div className={SEPARATOR} />
+      <div className="flex flex-col gap-0.5 mt-1">
+        <button type="button" className={ITEM.replace("gap-3", "justify-between")} onClick={run(onExport)}>
+          <span className="flex items-center gap-3">
+            <Download className="w-4 h-4 text-zinc-400 group-hover:text-white" />
+            Download Canvas
+          </span>
+          <ChevronRight className="w-3 h-3 text-zinc-600 group-hover:text-zinc-400" />
+        </button>
+        <ContextMenuItem icon={<LifeBuoy className="w-4 h-4" />} label="Feedback" onClick={run(() => {})} />
+      </div>
+    </div>
+  );
+}

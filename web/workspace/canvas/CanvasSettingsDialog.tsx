@@ -1,0 +1,121 @@
+import { useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { Circle, CircleCheck, MousePointer2, Touchpad, type LucideIcon } from "lucide-react";
+import { Button } from "@/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/dialog";
+import { RightArrowIcon } from "@/ui/icons";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/ui/select";
+import { cn } from "@/ui/utils";
+import { isChatModel, useModelStore } from "@/providers/modelStore";
+import { portalEventGuard } from "@/workspace/nodes/NodeFrame";
+import { useSettingsStore, type ControlMode } from "@/workspace/stores/settingsStore";
+
+const CONTROL_MODES: Array<{ value: ControlMode; title: string; description: string; icon: LucideIcon }> = [
+  { value: "touchpad", title: "Touchpad", description: "Pan and move around the canvas using two fingers.", icon: Touchpad },
+  { value: "mouse", title: "Mouse", description: "Navigate by zooming in and out with scroll wheel", icon: MousePointer2 },
+];
+
+export interface CanvasSettingsDialogProps {
+  isOpen: boolean;
+  onOpenChange: (open: boolean) => void;
+}
+
+export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDialogProps) {
+  const navigate = useNavigate();
+  const controlMode = useSettingsStore((state) => state.controlMode);
+  const defaultModelId = useSettingsStore((state) => state.defaultModelId);
+  const models = useModelStore((state) => state.models);
+  const [pendingMode, setPendingMode] = useState<ControlMode>(controlMode);
+  const [pendingModel, setPendingModel] = useState(defaultModelId);
+
+  useEffect(() => {
+    if (!isOpen) return;
+    setPendingMode(controlMode === "touchpad" ? "touchpad" : "mouse");
+    setPendingModel(defaultModelId);
+  }, [isOpen, controlMode, defaultModelId]);
+
+  const saveChanges = () => {
+    const settings = useSettingsStore.getState();
+    settings.setControlMode(pendingMode);
+    settings.setDefaultModelId(pendingModel);
+    onOpenChange(false);
+  };
+
+  return (
+    <Dialog open={isOpen} onOpenChange={onOpenChange}>
+      <DialogContent className="bg-black border-zinc-800 text-white sm:max-w-[500px] p-0 gap-0 overflow-hidden rounded-2xl" {...portalEventGuard}>
+        <DialogHeader className="p-6 pb-2">
+          <DialogTitle className="text-xl font-semibold tracking-tight">Canvas Setting</DialogTitle>
+          <DialogDescription className="text-zinc-500 text-sm">Manage your canvas control</DialogDescription>
+        </DialogHeader>
+        <div className="h-px w-full bg-zinc-900" />
+        <div className="p-6 space-y-6">
+          <section className="space-y-3">
+            <h3 className="text-sm font-medium text-zinc-200">Canvas Movement</h3>
+            {CONTROL_MODES.map(({ value, title, description, icon: Icon }) => {
+              const selected = pendingMode === value;
+              return (
+                <div
+                  key={value}
+                  role="radio"
+                  aria-checked={selected}
+                  className={cn(
+                    "group flex items-center justify-between p-4 rounded-xl border cursor-pointer transition-all",
+                    selected ? "bg-zinc-900 border-zinc-600 ring-1 ring-zinc-600" : "bg-black border-zinc-800 hover:bg-zinc-900/50",
+                  )}
+                  onClick={() => setPendingMode(value)}
+                >
+                  <div className="flex items-center gap-4">
+                    <div className="p-2.5 rounded-lg bg-zinc-950 border border-zinc-800 text-zinc-400">
+                      <Icon className="w-5 h-5" />
+                    </div>
+                    <div>
+                      <div className="text-sm font-medium text-zinc-100">{title}</div>
+                      <div className="text-xs text-zinc-500 mt-0.5">{description}</div>
+                    </div>
+                  </div>
+                  <div className="text-zinc-500">
+                    {selected ? <CircleCheck className="w-5 h-5 text-white" /> : <Circle className="w-5 h-5 opacity-20" />}
+                  </div>
+                </div>
+              );
+            })}
+          </section>
+          <section className="space-y-3">
+            <h3 className="text-sm font-medium text-zinc-200">Default AI Model</h3>
+            <Select value={pendingModel} onValueChange={setPendingModel}>
+              <SelectTrigger className="w-full h-11 bg-zinc-900 border-zinc-800 text-zinc-300 focus:ring-zinc-700 rounded-lg">
+                <SelectValue placeholder="Select a model" />
+              </SelectTrigger>
+              <SelectContent className="bg-zinc-950 border-zinc-800 text-zinc-300" {...portalEventGuard}>
+                {models.filter(isChatModel).map((model) => (
+                  <SelectItem key={model.id} value={model.id}>
+                    {model.name}
+                  </SelectItem>
+                ))}
+              </SelectContent>
+            </Select>
+            <a
+              className="flex items-center gap-1 text-xs text-zinc-500 cursor-pointer hover:text-zinc-300 transition-colors w-fit"
+              onClick={() => {
+                onOpenChange(false);
+                navigate("/settings");
+              }}
+            >
+              Go to settings
+              <RightArrowIcon className="w-3 h-3" />
+            </a>
+          </section>
+        </div>
+        <DialogFooter className="p-6 pt-0">
+          <Button
+            className="w-full bg-(--color-accent-light) hover:bg-(--color-accent-main) text-white font-medium h-11 rounded-full text-sm"
+            onClick={saveChanges}
+          >
+            Save Changes
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,186 @@
+import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
+import {
+  applyEdgeChanges,
+  applyNodeChanges,
+  Background,
+  ReactFlow,
+  useReactFlow,
+  type Connection,
+  type EdgeChange,
+  type EdgeTypes,
+  type FinalConnectionState,
+  type NodeChange,
+  type NodeTypes,
+  type OnConnectStartParams,
+  PanOnScrollMode,
+} from "@xyflow/react";
+import { ChatNode } from "@/conversation/ChatNode";
+import { ChatSidebar } from "@/conversation/ChatSidebar";
+import { ImageNode } from "@/media/ImageNode";
+import { VideoNode } from "@/media/VideoNode";
+import { useTheme } from "@/ui/theme-provider";
+import { cn } from "@/ui/utils";
+import { exportCanvas } from "@/workspace/canvasFiles/exportCanvas";
+import { FileNode } from "@/workspace/nodes/FileNode";
+import { TextNode } from "@/workspace/nodes/TextNode";
+import { connectNodes, useCanvasFlowStore, type CanvasFlowState } from "@/workspace/stores/canvasFlowStore";
+import { useSettingsStore } from "@/workspace/stores/settingsStore";
+import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
+import { CanvasContextMenu } from "./CanvasContextMenu";
+import { CanvasHeader } from "./CanvasHeader";
+import { CanvasToolbar } from "./CanvasToolbar";
+import { dropEdgeEnds, maximizeAll, minimizeAll, tidyPositions, type ConnectionStart } from "./layout";
+import { PulseEdge } from "./PulseEdge";
+
+export const NODE_TYPES: NodeTypes = { chat: ChatNode, image: ImageNode, text: TextNode, video: VideoNode, file: FileNode } as NodeTypes;
+export const EDGE_TYPES: EdgeTypes = { pulse: PulseEdge };
+const DEFAULT_EDGE_OPTIONS = { type: "pulse" };
+const PRO_OPTIONS = { hideAttribution: true };
+
+/** Drag and resize steps may be saved together; any other change is saved at once. */
+export function isTransientChange(changes: NodeChange<CanvasNode>[]): boolean {
+  return (
+    changes.length > 0 &&
+    changes.every((change) => (change.type === "position" && change.dragging === true) || (change.type === "dimensions" && change.resizing === true))
+  );
+}
+
+const ADDERS: Record<string, keyof CanvasFlowState> = { image: "addImageNode", text: "addTextNode", video: "addVideoNode", file: "addFileNode" };
+
+export function CanvasView() {
+  const nodes = useCanvasFlowStore((state) => state.nodes);
+  const edges = useCanvasFlowStore((state) => state.edges);
+  const setNodes = useCanvasFlowStore((state) => state.setNodes);
+  const setEdges = useCanvasFlowStore((state) => state.setEdges);
+  const addChatNode = useCanvasFlowStore((state) => state.addChatNode);
+  const controlMode = useSettingsStore((state) => state.controlMode);
+  const { theme } = useTheme();
+  const { screenToFlowPosition, fitView } = useReactFlow();
+  const container = useRef<HTMLDivElement>(null);
+  const connectionStart = useRef<ConnectionStart | null>(null);
+  const [menu, setMenu] = useState<{ top: number; left: number } | null>(null);
+  const sidebarShown = nodes.some((node) => node.selected && node.type === "chat");
+  const touchpad = controlMode === "touchpad";
+
+  const onNodesChange = useCallback(
+    (changes: NodeChange<CanvasNode>[]) => setNodes((current) => applyNodeChanges(changes, current), { coalesce: isTransientChange(changes) }),
+    [setNodes],
+  );
+  const onEdgesChange = useCallback(
+    (changes: EdgeChange<CanvasEdge>[]) => setEdges((current) => applyEdgeChanges(changes, current)),
+    [setEdges],
+  );
+  const onConnect = useCallback(
+    (connection: Connection) => setEdges((current) => connectNodes(current, connection, { animated: false })),
+    [setEdges],
+  );
+  const onConnectStart = useCallback((_event: unknown, params: OnConnectStartParams) => {
+    connectionStart.current = { nodeId: params.nodeId ?? "", handleType: params.handleType ?? "source" };
+  }, []);
+  const onConnectEnd = useCallback(
+    (event: MouseEvent | TouchEvent, _state: FinalConnectionState) => {
+      const start = connectionStart.current;
+      const target = event.target as Element | null;
+      if (!start || !target?.classList?.contains("react-flow__pane")) return;
+      const point = "changedTouches" in event ? event.changedTouches[0] : event;
+      const { x, y } = screenToFlowPosition({ x: point.clientX, y: point.clientY });
+      const newId = addChatNode(x, y - 200);
+      setEdges((current) => connectNodes(current, dropEdgeEnds(start, newId)));
+    },
+    [screenToFlowPosition, addChatNode, setEdges],
+  );
+  const onPaneContextMenu = useCallback((event: ReactMouseEvent | MouseEvent) => {
+    event.preventDefault();
+    const rect = container.current?.getBoundingClientRect();
+    if (rect) setMenu({ top: event.clientY - rect.top, left: event.clientX - rect.left });
+  }, []);
+  const closeMenu = useCallback(() => setMenu(null), []);
+
+  const onAddNode = useCallback(
+    (type: string) => {
+      if (!menu) return;
+      const rect = container.current?.getBoundingClientRect();
+      const { x, y } = screenToFlowPosition({ x: menu.left + (rect?.left ?? 0), y: menu.top + (rect?.top ?? 0) });
+      const store = useCanvasFlowStore.getState();
+      const adder = ADDERS[type] ?? "addChatNode";
+      const newId = (store[adder] as (x: number, y: number) => string)(x, y);
+      setNodes((current) => current.map((node) => ({ ...node, selected: node.id === newId })));
+      setMenu(null);
+    },
+    [menu, screenToFlowPosition, setNodes],
+  );
+  const onTidyUp = useCallback(() => {
+    if (useCanvasFlowStore.getState().nodes.length === 0) return;
+    setNodes(tidyPositions);
+    setTimeout(() => void fitView({ duration: 800 }), 50);
+  }, [setNodes, fitView]);
+  const onMinimizeAll = useCallback(() => setNodes(minimizeAll), [setNodes]);
+  const onMaximizeAll = useCallback(() => setNodes(maximizeAll), [setNodes]);
+  const onExport = useCallback(() => void exportCanvas(), []);
+
+  // The page itself must never zoom: Control/Meta + wheel is left to the flow alone.
+  useEffect(() => {
+    const element = container.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => {
+      if (event.ctrlKey || event.metaKey) event.preventDefault();
+    };
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => element.removeEventListener("wheel", onWheel);
+  }, []);
+
+  return (
+    <div ref={container} className="w-full h-full bg-(--color-black-pure) relative overflow-hidden" style={{ touchAction: "none" }}>
+      {sidebarShown && (
+        <div className="absolute top-0 left-0 bottom-0 z-50 w-[350px] animate-in slide-in-from-left duration-300 ease-in-out shadow-2xl">
+          <ChatSidebar />
+        </div>
+      )}
+      <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
+        <CanvasHeader />
+      </div>
+      <div className="absolute inset-0 z-0">
+        <ReactFlow<CanvasNode, CanvasEdge>
+          nodes={nodes}
+          edges={edges}
+          nodeTypes={NODE_TYPES}
+          edgeTypes={EDGE_TYPES}
+          defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+          onNodesChange={onNodesChange}
+          onEdgesChange={onEdgesChange}
+          onConnect={onConnect}
+          onConnectStart={onConnectStart}
+          onConnectEnd={onConnectEnd}
+          onPaneContextMenu={onPaneContextMenu}
+          onPaneClick={closeMenu}
+          proOptions={PRO_OPTIONS}
+          panOnDrag
+          panOnScroll={touchpad}
+          panOnScrollMode={touchpad ? PanOnScrollMode.Free : undefined}
+          zoomOnScroll
+          zoomOnPinch
+          preventScrolling
+          minZoom={0.1}
+          maxZoom={2}
+          fitView
+          colorMode={theme}
+        >
+          <CanvasToolbar />
+          <Background gap={16} bgColor="var(--color-gray-900)" />
+          {menu && (
+            <CanvasContextMenu
+              top={menu.top}
+              left={menu.left}
+              onClose={closeMenu}
+              onAddNode={onAddNode}
+              onTidyUp={onTidyUp}
+              onMinimizeAll={onMinimizeAll}
+              onMaximizeAll={onMaximizeAll}
+              onExport={onExport}
+            />
+          )}
+        </ReactFlow>
+      </div>
+    </div>
+  );
+}

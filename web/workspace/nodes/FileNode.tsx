@@ -1,0 +1,154 @@
+import { useState, type ChangeEvent, type DragEvent } from "react";
+import type { NodeProps } from "@xyflow/react";
+import { CloudUpload, X } from "lucide-react";
+import { Badge } from "@/ui/badge";
+import { cn } from "@/ui/utils";
+import { patchNodeData } from "@/workspace/canvas/layout";
+import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
+import { FILE_ACCEPT, fileSizeError, fileTypeIcon, formatFileSize, storageFitError } from "./fileAttachment";
+import { FILE_FRAME, NodeFrame } from "./NodeFrame";
+
+function readAsDataUrl(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("no data")));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(file);
+  });
+}
+
+/**
+ * Reads `file` into the node `nodeId` of the canvas open when the read started. Resolves to
+ * the error text to show, or null. A canvas switched or deleted meanwhile gets nothing.
+ */
+export async function attachFile(nodeId: string, file: File): Promise<string | null> {
+  const tooLarge = fileSizeError(file.size);
+  if (tooLarge) return tooLarge;
+  const canvasId = useCanvasFlowStore.getState().currentCanvasId;
+  let dataUri: string;
+  try {
+    dataUri = await readAsDataUrl(file);
+  } catch {
+    return "Failed to read file.";
+  }
+  if (!isCanvasOpen(canvasId)) return null;
+  const attached: AttachedFile = {
+    name: file.name,
+    mimeType: file.type || "application/octet-stream",
+    dataUri,
+    sizeBytes: file.size,
+  };
+  const { nodes, edges, setNodes } = useCanvasFlowStore.getState();
+  const next = patchNodeData(nodes, nodeId, { file: attached, title: file.name });
+  const noRoom = storageFitError(canvasId, next, edges);
+  if (noRoom) return noRoom;
+  setNodes((current) => patchNodeData(current, nodeId, { file: attached, title: file.name }));
+  return null;
+}
+
+export function FileNode({ id, data, selected }: NodeProps<FileFlowNode>) {
+  const setNodes = useCanvasFlowStore((state) => state.setNodes);
+  const [dragOver, setDragOver] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const coloured = typeof data.color === "string" && data.color !== "";
+  const file = data.file;
+  const inputId = `file-input-${id}`;
+
+  const attach = (chosen: File | undefined) => {
+    if (!chosen) return;
+    setError(null);
+    void attachFile(id, chosen).then((failure) => failure && setError(failure));
+  };
+  const openPicker = () => document.getElementById(inputId)?.click();
+  const onInput = (event: ChangeEvent<HTMLInputElement>) => {
+    attach(event.target.files?.[0]);
+    event.target.value = "";
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    setDragOver(false);
+    attach(event.dataTransfer.files[0]);
+  };
+  const errorLine = error && <p className="text-xs text-red-400 text-center px-2">{error}</p>;
+  const TypeIcon = file ? fileTypeIcon(String(file.mimeType)) : null;
+
+  return (
+    <NodeFrame
+      id={id}
+      data={data}
+      selected={!!selected}
+      kind={FILE_FRAME}
+      badge={
+        file && (
+          <Badge
+            variant="secondary"
+            className={cn("h-5 px-1.5 font-mono text-xs border-0", coloured ? "bg-black/20 text-white" : "bg-(--color-gray-900) text-(--text-main)")}
+          >
+            {formatFileSize(Number(file.sizeBytes) || 0)}
+          </Badge>
+        )
+      }
+    >
+      <div className="flex-1 flex flex-col items-center justify-center p-4 nodrag">
+        <input id={inputId} type="file" className="hidden" accept={FILE_ACCEPT} onChange={onInput} data-testid="file-input" />
+        {file && TypeIcon ? (
+          <div className="w-full flex flex-col gap-3">
+            <div className="flex items-start gap-3 p-3 rounded-xl bg-(--chat-node-bg) border border-(--ws-border)">
+              <span className="text-indigo-400 mt-0.5 shrink-0">
+                <TypeIcon className="w-5 h-5" />
+              </span>
+              <div className="flex-1 min-w-0">
+                <p className="text-sm font-medium text-(--text-main) truncate">{file.name}</p>
+                <p className="text-xs text-zinc-500 mt-0.5">
+                  {file.mimeType} · {formatFileSize(Number(file.sizeBytes) || 0)}
+                </p>
+              </div>
+              <button
+                type="button"
+                title="Remove file"
+                className="shrink-0 text-zinc-600 hover:text-red-400 transition-colors"
+                onClick={() => setNodes((nodes) => patchNodeData(nodes, id, { file: undefined, title: "File" }))}
+              >
+                <X className="w-4 h-4" />
+              </button>
+            </div>
+            <textarea
+              placeholder="Add a note (optional)..."
+              value={typeof data.label === "string" ? data.label : ""}
+              onChange={(event) => setNodes((nodes) => patchNodeData(nodes, id, { label: event.target.value }))}
+              className="nowheel w-full text-xs bg-(--chat-input-bg) text-(--text-main) placeholder:text-zinc-600 border-0 rounded-lg p-2 resize-none focus:outline-none focus:ring-1 focus:ring-indigo-500/50 min-h-[48px]"
+            />
+            <button type="button" className="text-xs text-zinc-500 hover:text-zinc-300 transition-colors text-center" onClick={openPicker}>
+              Replace file
+            </button>
+            {error && <p className="text-xs text-red-400 text-center">{error}</p>}
+          </div>
+        ) : (
+          <div
+            data-testid="file-drop-zone"
+            className={cn(
+              "w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-dashed cursor-pointer transition-all duration-200",
+              dragOver ? "border-indigo-400 bg-indigo-500/10" : "border-(--ws-border) hover:border-zinc-500 hover:bg-white/5",
+            )}
+            onClick={openPicker}
+            onDragOver={(event) => {
+              event.preventDefault();
+              setDragOver(true);
+            }}
+            onDragLeave={() => setDragOver(false)}
+            onDrop={onDrop}
+          >
+            <CloudUpload className={cn("w-8 h-8 transition-colors", dragOver ? "text-indigo-400" : "text-zinc-600")} />
+            <div className="text-center">
+              <p className="text-xs text-(--text-main) font-medium">Drop a file or click to browse</p>
+              <p className="text-[11px] text-zinc-500 mt-1">PDF · TXT · MD · CSV · JSON · DOCX · Images</p>
+              <p className="text-[10px] text-zinc-600 mt-1">Max 5 MB</p>
+            </div>
+            {errorLine}
+          </div>
+        )}
+      </div>
+    </NodeFrame>
+  );
+}

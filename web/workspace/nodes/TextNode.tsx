@@ -1,0 +1,95 @@
+import { useEffect } from "react";
+import { useUpdateNodeInternals, type NodeProps } from "@xyflow/react";
+import { Badge } from "@/ui/badge";
+import { CardContent } from "@/ui/card";
+import { BoltCircleIcon } from "@/ui/icons";
+import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
+import { Textarea } from "@/ui/textarea";
+import { cn } from "@/ui/utils";
+import { patchNodeData } from "@/workspace/canvas/layout";
+import { useTokenCount } from "@/workspace/context/tokens";
+import { MIN_NODE_SIZES, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
+import { NodeFrame, portalEventGuard, TEXT_FRAME } from "./NodeFrame";
+
+/** A stored style below the text node's minimum is raised to it; null when nothing changes. */
+export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
+  const min = MIN_NODE_SIZES.text;
+  const width = Number(node.style?.width) || 0;
+  const height = Number(node.style?.height) || 0;
+  if (width >= min.width && height >= min.height) return null;
+  return { ...node.style, width: Math.max(min.width, width), height: Math.max(min.height, height) };
+}
+
+function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
+  return (
+    <Popover>
+      <PopoverTrigger asChild>
+        <Badge
+          variant="secondary"
+          className={cn(
+            "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer transition-colors",
+            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800)",
+          )}
+        >
+          <BoltCircleIcon className="w-3 h-3" />
+          {count}
+        </Badge>
+      </PopoverTrigger>
+      <PopoverContent
+        side="bottom"
+        align="end"
+        className="w-40 p-3 bg-(--dropdown-bg) border border-zinc-800 text-zinc-100 shadow-xl rounded-xl"
+        {...portalEventGuard}
+      >
+        <div className="text-xs text-zinc-400 flex justify-between">
+          <span>Input Tokens</span>
+          <span className="text-zinc-200 font-mono">{count}</span>
+        </div>
+      </PopoverContent>
+    </Popover>
+  );
+}
+
+export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
+  const setNodes = useCanvasFlowStore((state) => state.setNodes);
+  const updateNodeInternals = useUpdateNodeInternals();
+  const text = typeof data.text === "string" ? data.text : "";
+  const tokens = useTokenCount(text);
+
+  useEffect(() => {
+    let enlarged = false;
+    setNodes((nodes) =>
+      nodes.map((node) => {
+        if (node.id !== id) return node;
+        const style = enlargedTextStyle(node);
+        if (!style) return node;
+        enlarged = true;
+        return { ...node, style };
+      }),
+    );
+    if (!enlarged) updateNodeInternals(id);
+    // Once, when the node is first drawn.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return (
+    <NodeFrame
+      id={id}
+      data={data}
+      selected={!!selected}
+      kind={TEXT_FRAME}
+      badge={<TokenBadge count={tokens} coloured={!!data.color} />}
+    >
+      <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0">
+        <Textarea
+          placeholder="Enter text content here..."
+          value={text}
+          onChange={(event) => setNodes((nodes) => patchNodeData(nodes, id, { text: event.target.value }))}
+          className="nowheel h-full w-full min-h-[200px] bg-transparent border-0 text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0 resize-none text-sm p-4 rounded-b-xl"
+          style={{ fontSize: "14px", lineHeight: "1.5" }}
+        />
+      </CardContent>
+    </NodeFrame>
+  );
+}

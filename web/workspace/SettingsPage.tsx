@@ -1,4 +1,52 @@
-/** Placeholder until the settings page lands. */
+// The settings page at "/settings" (Part 2.124): the Home pill, the tabs with the theme menu,
+// and the active tab's body only (Radix unmounts the others), always opening on General.
+import { useState } from "react";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/tabs";
+import { cn } from "@/ui/utils";
+import { HomeNavPill } from "./settings/HomeNavPill";
+import { SETTINGS_TABS, type SettingsTabValue } from "./settings/settingsTabs";
+import { ThemeMenu } from "./settings/ThemeMenu";
+
 export function SettingsPage() {
-  return <main data-page="settings">Settings</main>;
+  const [activeTab, setActiveTab] = useState<SettingsTabValue>("general");
+  return (
+    <div data-page="settings" className="min-h-screen bg-(--settings-bg) text-gray-200 px-18 py-12 transition-colors">
+      <HomeNavPill />
+      <div className="flex items-center justify-start mb-6">
+        <h1 className="text-4xl font-semibold text-white">Settings</h1>
+      </div>
+      <Tabs value={activeTab} onValueChange={(value) => setActiveTab(value as SettingsTabValue)} className="space-y-6">
+        <div className="flex justify-between">
+          <TabsList className="bg-(--settings-tabs-bg) rounded-full p-1 inline-flex">
+            {SETTINGS_TABS.map((tab) => {
+              const active = tab.value === activeTab;
+              return (
+                <TabsTrigger
+                  key={tab.value}
+                  value={tab.value}
+                  className={cn(
+                    "flex items-center gap-2 px-3 py-1.5 text-sm font-medium rounded-full transition-all duration-200",
+                    active
+                      ? "bg-(--settings-tab-active)! text-white shadow-sm"
+                      : "bg-transparent text-(--settings-tab-inactive-text) hover:bg-(--settings-tab-hover)",
+                  )}
+                >
+                  <img src={active ? tab.activeIcon : tab.inactiveIcon} width={16} height={16} alt="" />
+                  {tab.label}
+                </TabsTrigger>
+              );
+            })}
+          </TabsList>
+          <ThemeMenu />
+        </div>
+        <div className="bg-transparent">
+          {SETTINGS_TABS.map(({ value, Body }) => (
+            <TabsContent key={value} value={value}>
+              <Body />
+            </TabsContent>
+          ))}
+        </div>
+      </Tabs>
+    </div>
+  );
 }

@@ -1,0 +1,8 @@
+/** Placeholder for the Prompts settings tab (Part 0.4); the conversation issue replaces it whole. */
+export function PersonasSettings() {
+  return (
+    <div data-testid="personas-settings" className="text-base text-(--text-muted-1)">
+      Prompts
+    </div>
+  );
+}

@@ -1,0 +1,8 @@
+/** Placeholder for the Providers settings tab (Part 0.3); the credentials issue replaces it whole. */
+export function ProvidersSettings() {
+  return (
+    <div data-testid="providers-settings" className="text-base text-(--text-muted-1)">
+      Providers
+    </div>
+  );
+}

@@ -15,6 +15,7 @@
 #include "platform/page_scripts.hpp"
 #include "platform/service_host.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/system_handler.hpp"
 
 namespace zirvanta::platform {
 
@@ -60,6 +61,7 @@ class Runtime final : public ServiceHost {
       : context_(std::move(context)), handler_(handler), options_(options), run_key_(random_run_key()) {
     for (Service& service : services) services_.emplace(service.name, std::move(service));
     service_order_.reserve(services_.size());
+    if (options_.use_dev_server) context_.authority.add_local_origin(origin_of(context_.config.dev_url.c_str()));
   }
 
   int run() {
@@ -111,6 +113,7 @@ class Runtime final : public ServiceHost {
     webkit_security_manager_register_uri_scheme_as_secure(security, "app");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
     register_asset_protocol(web_context_.get(), "app", *context_.assets);
+    services::save_downloads(web_context_.get(), *this);
 
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
@@ -193,6 +196,10 @@ class Runtime final : public ServiceHost {
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools);
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+    webkit_settings_set_enable_media_stream(web_settings, TRUE);  // the microphone list; each request asks the user
+#ifdef ZIRVANTA_TEST_BUILD
+    webkit_settings_set_enable_mock_capture_devices(web_settings, TRUE);
+#endif
 #ifdef ZIRVANTA_PAGE_CONSOLE_TO_STDOUT
     webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
 #endif
@@ -202,6 +209,7 @@ class Runtime final : public ServiceHost {
                                          nullptr));
     g_object_unref(web_settings);
     queue_ = std::make_shared<PageQueue>(view_);
+    services::guard_media_permissions(view_, *this);
 
     g_signal_connect(view_, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -318,11 +326,8 @@ class Runtime final : public ServiceHost {
   }
 
   void open_with_system_handler(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-      std::fprintf(stderr, "zirvanta: could not open a link in the system handler: %s\n", error->message);
-      g_error_free(error);
-    }
+    Result<Unit> opened = services::open_with_system_handler(uri, "navigation");
+    if (!opened) std::fprintf(stderr, "zirvanta: could not open a link in the system handler: %s\n", opened.error().c_str());
   }
 
   gboolean on_page_call(JSCValue* message, WebKitScriptMessageReply* reply) {
@@ -430,7 +435,7 @@ struct AppBuilder::State {
   RunOptions options;
 };
 
-AppBuilder::AppBuilder() : state_(std::make_unique<State>()) { state_->services.push_back(services::event()); }
+AppBuilder::AppBuilder() : state_(std::make_unique<State>()) { state_->services = services::core(); }
 AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
 AppBuilder& AppBuilder::operator=(AppBuilder&&) noexcept = default;
 AppBuilder::~AppBuilder() = default;

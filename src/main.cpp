@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/services/test_hooks.hpp"
 #include "platform/tasks.hpp"
 #endif
 
@@ -39,6 +40,9 @@ struct TestSwitches {
   bool close_while_busy = false;
   bool report_first_paint = false;
   bool unique = false;
+#ifdef ZIRVANTA_TEST_BUILD
+  zirvanta::platform::test_hooks::Settings hooks;
+#endif
 };
 
 TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -52,7 +56,11 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg == "--test-close-while-busy") switches.close_while_busy = true;
     if (arg == "--bench-first-paint") switches.report_first_paint = true;
     if (arg == "--test-unique") switches.unique = true;
+    // Native dialogs answered from a file, and desktop hand-overs recorded instead of made.
+    if (arg.rfind("--test-dialog-answers=", 0) == 0) switches.hooks.answers_file = arg.substr(22);
+    if (arg.rfind("--test-record=", 0) == 0) switches.hooks.record_file = arg.substr(14);
   }
+  zirvanta::platform::test_hooks::configure(switches.hooks);
 #endif
   return switches;
 }

@@ -1,17 +1,11 @@
 #include <string>
 
-#include "platform/service_host.hpp"
+#include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
 
 namespace zirvanta::platform::services {
 
 namespace {
-
-const nlohmann::json* member(const CommandCall& call, const char* key) {
-  if (call.payload.is_bytes || !call.payload.json.is_object()) return nullptr;
-  auto found = call.payload.json.find(key);
-  return found == call.payload.json.end() ? nullptr : &*found;
-}
 
 void handle(const std::string& operation, CommandCall call, ServiceHost& host) {
   const nlohmann::json* event = member(call, "event");
@@ -33,7 +27,7 @@ void handle(const std::string& operation, CommandCall call, ServiceHost& host) {
     call.reply.resolve("null");
   } else if (operation == "emit" || operation == "emit_to") {
     const nlohmann::json* payload = member(call, "payload");
-    host.events()->emit(name, payload ? payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null");
+    host.events()->emit(name, payload ? json_text(*payload) : "null");
     call.reply.resolve("null");
   } else {
     call.reply.reject("Command plugin:event|" + operation + " not found");

@@ -3,8 +3,7 @@
 namespace zirvanta {
 
 platform::PermissionAuthority permission_authority() {
-  platform::CommandGrant main_window{"main", {"app://localhost"}, {"plugin:event|listen", "plugin:event|unlisten"}};
-  return platform::PermissionAuthority({main_window});
+  return platform::PermissionAuthority(resolved_capability(), {"app://localhost"});
 }
 
 }  // namespace zirvanta

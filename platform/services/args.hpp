@@ -1,0 +1,60 @@
+#pragma once
+// Reading a service call's named arguments, and the texts every service answers with.
+#include <optional>
+#include <string>
+
+#include "platform/ipc.hpp"
+#include "platform/permissions.hpp"
+#include "platform/service_host.hpp"
+
+namespace zirvanta::platform::services {
+
+/// The argument `key` of a JSON call, or null when absent (or the call carries bytes).
+inline const nlohmann::json* member(const CommandCall& call, const char* key) {
+  if (call.payload.is_bytes || !call.payload.json.is_object()) return nullptr;
+  auto found = call.payload.json.find(key);
+  return found == call.payload.json.end() ? nullptr : &*found;
+}
+
+/// A text argument; nothing when absent or not a text.
+inline std::optional<std::string> text_arg(const CommandCall& call, const char* key) {
+  const nlohmann::json* value = member(call, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+inline std::string invalid_arg(const std::string& key, const std::string& operation, const std::string& what) {
+  return "invalid args `" + key + "` for command `" + operation + "`: " + what;
+}
+
+inline std::string unsupported(const std::string& service, const std::string& operation) {
+  return "plugin:" + service + "|" + operation + " is not supported on this platform";
+}
+
+/// The scope this call brings (its grant already passed the check on the way in).
+inline CallScope call_scope(const CommandCall& call, const ServiceHost& host) {
+  Caller caller{call.window_label, call.origin, call.top_frame};
+  return host.context().authority.check(call.name, caller).value_or(CallScope{});
+}
+
+/// Answers a call that has no result: null, or the error text.
+inline void answer_done(Responder& reply, const Result<Unit>& done) {
+  if (done) {
+    reply.resolve("null");
+  } else {
+    reply.reject(done.error());
+  }
+}
+
+/// Opening "with" a named program would be a command line; only the default handler is used.
+inline bool names_a_program(const CommandCall& call) {
+  const nlohmann::json* with = member(call, "with");
+  return with && !with->is_null();
+}
+
+/// JSON text of a value, never throwing on invalid UTF-8.
+inline std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace zirvanta::platform::services

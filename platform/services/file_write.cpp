@@ -1,0 +1,105 @@
+#include "platform/services/file_write.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace zirvanta::platform::services {
+
+namespace {
+
+std::string system_error(const std::string& what, int code) { return what + ": " + std::strerror(code); }
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool copy_into(int from, int to) {
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!write_all(to, buffer, static_cast<std::size_t>(got))) return false;
+  }
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<WritablePaths> run_writable_paths() {
+  static const auto paths = std::make_shared<WritablePaths>();
+  return paths;
+}
+
+Result<Unit> write_file_atomically(const std::string& requested, const std::vector<std::uint8_t>& bytes,
+                                   WriteOptions options) {
+  std::string path = requested;
+  struct stat link_info {};
+  if (::lstat(requested.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!::realpath(requested.c_str(), resolved)) return Error{system_error("Cannot follow the link " + requested, errno)};
+    path = resolved;
+  }
+
+  struct stat old_info {};
+  const bool exists = ::stat(path.c_str(), &old_info) == 0;
+  if (!exists && errno != ENOENT) return Error{system_error("Cannot write " + requested, errno)};
+  if (exists && !S_ISREG(old_info.st_mode)) return Error{"Cannot write " + requested + ": it is not a regular file"};
+  if (!exists && !options.create) return Error{"Cannot write " + requested + ": the file does not exist"};
+
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + (folder == "/" ? "" : "/") + "." + base + ".XXXXXX";
+
+  Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
+  if (out.fd < 0) return Error{system_error("Cannot write " + requested, errno)};
+  auto fail = [&](const std::string& what, int code) -> Result<Unit> {
+    ::unlink(temp.c_str());
+    return Error{system_error(what, code)};
+  };
+
+  // New files get the usual 0666 less the umask; an existing file keeps its own mode.
+  mode_t mode = exists ? (old_info.st_mode & 07777) : 0;
+  if (!exists) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(out.fd, mode) != 0) return fail("Cannot write " + requested, errno);
+  if (options.append && exists) {
+    Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0 || !copy_into(in.fd, out.fd)) return fail("Cannot write " + requested, errno);
+  }
+  if (!write_all(out.fd, bytes.data(), bytes.size())) return fail("Cannot write " + requested, errno);
+  if (::fsync(out.fd) != 0) return fail("Cannot write " + requested, errno);
+  const int closing = ::close(out.fd);
+  out.fd = -1;
+  if (closing != 0) return fail("Cannot write " + requested, errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("Cannot write " + requested, errno);
+  return Unit{};
+}
+
+}  // namespace zirvanta::platform::services

@@ -1,0 +1,84 @@
+// The file-system service. The page writes one kind of file: a text to a path the user chose in
+// a save dialog of this run. Reads reach no path in this configuration (their scope allows none).
+#include <glib.h>
+
+#include "platform/gobject_ptr.hpp"
+#include "platform/services/args.hpp"
+#include "platform/services/file_write.hpp"
+#include "platform/services/services.hpp"
+#include "platform/tasks.hpp"
+
+namespace zirvanta::platform::services {
+
+namespace {
+
+std::string refused_path(const std::string& path) { return "Not allowed to access path " + path; }
+
+void write_text_file(CommandCall call, ServiceHost& host, const std::shared_ptr<WritablePaths>& writable) {
+  if (!call.payload.is_bytes) {
+    call.reply.reject(invalid_arg("contents", "write_text_file", "expected the file's text as the call's raw body"));
+    return;
+  }
+  auto header = call.headers.find("path");
+  GCharPtr decoded(header == call.headers.end() ? nullptr : g_uri_unescape_string(header->second.c_str(), nullptr));
+  if (!decoded || !*decoded.get()) {
+    call.reply.reject(invalid_arg("path", "write_text_file", "expected a percent-encoded path header"));
+    return;
+  }
+  const std::string path = decoded.get();
+
+  WriteOptions options;
+  if (auto found = call.headers.find("options"); found != call.headers.end() && !found->second.empty()) {
+    nlohmann::json parsed = nlohmann::json::parse(found->second, nullptr, false);
+    if (!parsed.is_object() && !parsed.is_null()) {
+      call.reply.reject(invalid_arg("options", "write_text_file", "expected a JSON object of write options"));
+      return;
+    }
+    if (parsed.is_object()) {
+      if (parsed.contains("append") && parsed["append"].is_boolean()) options.append = parsed["append"].get<bool>();
+      if (parsed.contains("create") && parsed["create"].is_boolean()) options.create = parsed["create"].get<bool>();
+    }
+  }
+
+  if (path.front() != '/' || !call_scope(call, host).allows("path", path, GlobKind::path)) {
+    call.reply.reject(refused_path(path));
+    return;
+  }
+  if (!writable->contains(path)) {
+    call.reply.reject("Not allowed to write path " + path + ": it was not chosen in a save dialog");
+    return;
+  }
+  auto job = [path, options, bytes = std::move(call.payload.bytes), reply = std::move(call.reply)]() mutable {
+    answer_done(reply, write_file_atomically(path, bytes, options));
+  };
+  spawn_task(std::move(job));  // off the main thread; a task that cannot start drops its reply, which rejects
+}
+
+void path_command(const std::string& operation, CommandCall call, ServiceHost& host) {
+  auto path = text_arg(call, "path");
+  if (!path) {
+    call.reply.reject(invalid_arg("path", operation, "command " + operation + " missing required key path"));
+    return;
+  }
+  if (!call_scope(call, host).allows("path", *path, GlobKind::path)) {
+    call.reply.reject(refused_path(*path));
+    return;
+  }
+  call.reply.reject(unsupported("fs", operation));
+}
+
+}  // namespace
+
+Service fs(std::shared_ptr<WritablePaths> writable) {
+  return Service{"fs", {}, [writable](const std::string& operation, CommandCall call, ServiceHost& host) {
+                   if (operation == "write_text_file") return write_text_file(std::move(call), host, writable);
+                   for (const char* reads_path : {"exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines"}) {
+                     if (operation == reads_path) return path_command(operation, std::move(call), host);
+                   }
+                   call.reply.reject(unsupported("fs", operation));
+                 }};
+}
+
+Service fs() { return fs(run_writable_paths()); }
+
+}  // namespace zirvanta::platform::services

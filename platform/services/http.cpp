@@ -1,0 +1,40 @@
+// The HTTP fetch service. Its scope allows no URL in this configuration, so every fetch is
+// refused; the page fetches with the web view itself.
+#include "platform/services/args.hpp"
+#include "platform/services/services.hpp"
+
+namespace zirvanta::platform::services {
+
+namespace {
+
+void fetch(CommandCall call, ServiceHost& host) {
+  const nlohmann::json* config = member(call, "clientConfig");
+  if (!config || !config->is_object() || !config->contains("url") || !(*config)["url"].is_string()) {
+    call.reply.reject(invalid_arg("clientConfig", "fetch", "expected an object with a `url` text"));
+    return;
+  }
+  const std::string url = (*config)["url"].get<std::string>();
+  if (!call_scope(call, host).allows("url", url)) {
+    call.reply.reject("url not allowed on the configured scope: " + url);
+    return;
+  }
+  call.reply.reject(unsupported("http", "fetch"));
+}
+
+}  // namespace
+
+Service http() {
+  return Service{"http", {}, [](const std::string& operation, CommandCall call, ServiceHost& host) {
+                   if (operation == "fetch") return fetch(std::move(call), host);
+                   // No fetch ever starts, so no request id the other operations name exists.
+                   if (operation == "fetch_send" || operation == "fetch_cancel" || operation == "fetch_read_body" ||
+                       operation == "fetch_cancel_body") {
+                     const nlohmann::json* rid = member(call, "rid");
+                     call.reply.reject("The request " + (rid ? json_text(*rid) : std::string("(none)")) + " does not exist");
+                     return;
+                   }
+                   call.reply.reject(unsupported("http", operation));
+                 }};
+}
+
+}  // namespace zirvanta::platform::services

@@ -1,0 +1,40 @@
+// The URL opener: links the page hands over open in the system's default handler, within the
+// URL scope of the capability.
+#include "platform/page_scripts.hpp"
+#include "platform/services/args.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/system_handler.hpp"
+
+namespace zirvanta::platform::services {
+
+namespace {
+
+void open_url(CommandCall call, ServiceHost& host) {
+  auto url = text_arg(call, "url");
+  if (!url) {
+    call.reply.reject(invalid_arg("url", "open_url", "command open_url missing required key url"));
+    return;
+  }
+  if (names_a_program(call)) {
+    call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
+    return;
+  }
+  if (!call_scope(call, host).allows("url", *url)) {
+    call.reply.reject("Not allowed to open url " + *url);
+    return;
+  }
+  answer_done(call.reply, open_with_system_handler(*url, "opener"));
+}
+
+}  // namespace
+
+Service opener(bool open_links_on_click) {
+  std::vector<std::string> scripts;
+  if (open_links_on_click) scripts.emplace_back(page_scripts::opener_links());
+  return Service{"opener", std::move(scripts), [](const std::string& operation, CommandCall call, ServiceHost& host) {
+                   if (operation == "open_url") return open_url(std::move(call), host);
+                   call.reply.reject(unsupported("opener", operation));
+                 }};
+}
+
+}  // namespace zirvanta::platform::services

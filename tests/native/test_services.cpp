@@ -1,0 +1,387 @@
+// The platform services without a window: what each answers, and the file write's safety.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "call_recorder.hpp"
+#include "config/permissions.hpp"
+#include "platform/service_host.hpp"
+#include "platform/services/dialog_options.hpp"
+#include "platform/services/file_write.hpp"
+#include "platform/services/paths.hpp"
+#include "platform/services/resources.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/test_hooks.hpp"
+
+using namespace zirvanta;
+using platform::services::WritablePaths;
+using test_support::Outcome;
+using test_support::Recorder;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeHost : public platform::ServiceHost {
+ public:
+  FakeHost() {
+    context_.config.product_name = "Zirvanta";
+    context_.config.version = "0.1.1";
+    context_.config.identifier = "com.tessik.Zirvanta";
+    context_.authority = permission_authority();
+  }
+  const platform::AppContext& context() const override { return context_; }
+  GtkWindow* window() const override { return nullptr; }
+  unsigned listen(const std::string&, unsigned) override { return ++listeners_; }
+  void unlisten(const std::string&, unsigned) override {}
+  std::shared_ptr<platform::EventSink> events() override { return events_; }
+
+  std::shared_ptr<test_support::RecordingEvents> events_ = std::make_shared<test_support::RecordingEvents>();
+
+ private:
+  platform::AppContext context_;
+  unsigned listeners_ = 0;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// A fresh folder, and the test record of system-handler launches.
+class Services : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zirvanta-services-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    record_ = folder_ / "record.jsonl";
+    platform::test_hooks::configure({"", record_.string()});
+  }
+  void TearDown() override {
+    platform::test_hooks::configure({});
+    fs::remove_all(folder_);
+  }
+
+  Outcome call(const platform::Service& service, const std::string& operation, nlohmann::json args,
+               std::map<std::string, std::string> headers = {}, std::optional<std::string> body = std::nullopt) {
+    auto recorder = std::make_shared<Recorder>();
+    platform::CommandCall c = test_support::make_call("plugin:" + service.name + "|" + operation, std::move(args), recorder);
+    c.headers = std::move(headers);
+    if (body) {
+      c.payload.is_bytes = true;
+      c.payload.bytes.assign(body->begin(), body->end());
+    }
+    service.handle(operation, std::move(c), host_);
+    return recorder->wait().value_or(Outcome{false, "<no answer>"});
+  }
+
+  std::vector<nlohmann::json> launches() {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+
+  FakeHost host_;
+  fs::path folder_;
+  fs::path record_;
+};
+
+}  // namespace
+
+TEST_F(Services, OpenerOpensOnlyScopedUrlsThroughTheSystemHandler) {
+  const platform::Service opener = platform::services::opener(true);
+  struct Case {
+    std::string url;
+    std::optional<std::string> refusal;  // nothing: opened
+  };
+  const Case cases[] = {
+      {"https://example.com/a?b=c", std::nullopt},
+      {"http://example.com/", std::nullopt},
+      {"mailto:someone@example.com", std::nullopt},
+      {"tel:+15551234", std::nullopt},
+      {"https://ollama.com/download", std::nullopt},
+      {"file:///etc/passwd", "Not allowed to open url file:///etc/passwd"},
+      {"javascript:alert(1)", "Not allowed to open url javascript:alert(1)"},
+      {"ftp://example.com/", "Not allowed to open url ftp://example.com/"},
+      {"https://exa mple.com/; rm -rf ~", "The address https://exa mple.com/; rm -rf ~ is not one the system handler may open."},
+      {"https://", "The address https:// is not one the system handler may open."},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = call(opener, "open_url", {{"url", c.url}});
+    EXPECT_EQ(outcome.ok, !c.refusal) << c.url << ": " << outcome.text;
+    if (c.refusal) {
+      EXPECT_EQ(outcome.text, *c.refusal);
+    }
+  }
+  std::vector<nlohmann::json> opened = launches();
+  ASSERT_EQ(opened.size(), 5u);
+  EXPECT_EQ(opened[0], (nlohmann::json{{"launch", "https://example.com/a?b=c"}, {"by", "opener"}}));
+  EXPECT_FALSE(call(opener, "open_url", {{"url", "https://example.com/"}, {"with", "firefox"}}).ok);
+  EXPECT_EQ(call(opener, "reveal_item_in_dir", {{"path", "/tmp"}}).text,
+            "plugin:opener|reveal_item_in_dir is not supported on this platform");
+}
+
+TEST_F(Services, ShellOpensOnlyWhatItsPatternAllows) {
+  const platform::Service shell = platform::services::shell();
+  struct Case {
+    std::string path;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://example.com/x", true}, {"http://a.b", true},     {"mailto:me@x.y", true}, {"tel:5551234", true},
+      {"https://", false},             {"file:///etc/hosts", false}, {"/usr/bin/xterm", false}, {"mailto:", false},
+      {"https://-x", false},           {"xdg-open https://a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::services::shell_may_open(c.path), c.opened) << c.path;
+    EXPECT_EQ(call(shell, "open", {{"path", c.path}}).ok, c.opened) << c.path;
+  }
+  for (const nlohmann::json& launch : launches()) EXPECT_EQ(launch["by"], "shell");
+  EXPECT_EQ(call(shell, "execute", {{"program", "sh"}}).text, "plugin:shell|execute is not supported on this platform");
+}
+
+TEST_F(Services, HttpFetchRefusesEveryUrl) {
+  const platform::Service http = platform::services::http();
+  for (const char* url : {"https://example.com/", "http://127.0.0.1:11434/api/tags", "app://localhost/"}) {
+    Outcome outcome = call(http, "fetch", {{"clientConfig", {{"method", "GET"}, {"url", url}}}});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, std::string("url not allowed on the configured scope: ") + url);
+  }
+  EXPECT_FALSE(call(http, "fetch", nlohmann::json::object()).ok);
+}
+
+TEST_F(Services, FsWritesExactlyTheBodyOnlyToADialogChosenPath) {
+  auto writable = std::make_shared<WritablePaths>();
+  const platform::Service service = platform::services::fs(writable);
+  const fs::path chosen = folder_ / "my canvas %.plinthar.json";
+  const fs::path other = folder_ / "other.json";
+  writable->add(chosen.string());
+  const std::string body = "{\n  \"title\": \"Grüße ✓\"\n}";
+  auto encode = [](const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') out += static_cast<char>(c);
+      else out += "%" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    }
+    return out;
+  };
+
+  Outcome written = call(service, "write_text_file", nlohmann::json::object(),
+                         {{"path", encode(chosen.string())}, {"options", "{}"}}, body);
+  EXPECT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(written.text, "null");
+  EXPECT_EQ(read_file(chosen), body);
+
+  Outcome refused = call(service, "write_text_file", nlohmann::json::object(), {{"path", encode(other.string())}}, body);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "Not allowed to write path " + other.string() + ": it was not chosen in a save dialog");
+  EXPECT_FALSE(fs::exists(other));
+
+  struct Bad {
+    std::map<std::string, std::string> headers;
+    std::optional<std::string> body;
+  };
+  const Bad bad[] = {
+      {{{"path", encode(chosen.string())}}, std::nullopt},                       // arguments instead of a body
+      {{}, body},                                                                // no path
+      {{{"path", "relative.json"}}, body},                                       // not absolute
+      {{{"path", encode(chosen.string()) + "%00x"}}, body},                      // an escaped NUL
+      {{{"path", encode(chosen.string())}, {"options", "[1,2"}}, body},          // options not JSON
+      {{{"path", encode(folder_.string() + "/./my canvas %.plinthar.json")}}, body},  // not the chosen spelling
+  };
+  for (const Bad& b : bad) EXPECT_FALSE(call(service, "write_text_file", nlohmann::json::object(), b.headers, b.body).ok);
+  EXPECT_EQ(read_file(chosen), body);
+
+  for (const char* operation : {"read_text_file", "read_file", "exists", "read_dir", "mkdir"}) {
+    Outcome read = call(service, operation, {{"path", chosen.string()}});
+    EXPECT_FALSE(read.ok) << operation;
+    EXPECT_EQ(read.text, "Not allowed to access path " + chosen.string()) << operation;
+  }
+}
+
+TEST_F(Services, AFailedWriteLeavesTheOldFileWhole) {
+  const fs::path target = folder_ / "canvas.json";
+  const std::string old_text = "the old canvas";
+  std::ofstream(target) << old_text;
+  ::chmod(target.c_str(), 0640);
+
+  // The file-size limit makes the write itself fail part-way, as a full disk would.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  auto failed = platform::services::write_file_atomically(target, std::vector<std::uint8_t>(100000, 'x'), {});
+  setrlimit(RLIMIT_FSIZE, &saved);
+
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().find(target.string()), std::string::npos) << failed.error();
+  EXPECT_EQ(read_file(target), old_text);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"canvas.json"}) << "no temporary file is left behind";
+
+  // A write that works replaces the contents and keeps the file's permissions.
+  ASSERT_TRUE(platform::services::write_file_atomically(target, {'n', 'e', 'w'}, {}).ok());
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+TEST_F(Services, AtomicWriteFollowsLinksAndHonoursItsOptions) {
+  const fs::path real = folder_ / "real.json";
+  const fs::path link = folder_ / "link.json";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(platform::services::write_file_atomically(link, {'a', 'b'}, {}).ok());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(real), "ab");
+
+  ASSERT_TRUE(platform::services::write_file_atomically(real, {'c'}, {.append = true, .create = true}).ok());
+  EXPECT_EQ(read_file(real), "abc");
+  EXPECT_FALSE(platform::services::write_file_atomically(folder_ / "missing.json", {'x'}, {.append = false, .create = false}).ok());
+  EXPECT_FALSE(fs::exists(folder_ / "missing.json"));
+  EXPECT_FALSE(platform::services::write_file_atomically(folder_ / "no-such-folder" / "x.json", {'x'}, {}).ok());
+  EXPECT_FALSE(platform::services::write_file_atomically(folder_, {'x'}, {}).ok());
+}
+
+TEST_F(Services, DownloadNamesNeverTakeAnExistingFile) {
+  std::ofstream(folder_ / "canvas.plinthar.json") << "1";
+  std::ofstream(folder_ / "canvas (1).plinthar.json") << "2";
+  std::ofstream(folder_ / "notes") << "3";
+  fs::create_symlink(folder_ / "nowhere", folder_ / "dangling.txt");
+  const std::string f = folder_.string();
+  struct Case {
+    const char* suggested;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"canvas.plinthar.json", f + "/canvas (2).plinthar.json"},
+      {"fresh.json", f + "/fresh.json"},
+      {"notes", f + "/notes (1)"},
+      {"dangling.txt", f + "/dangling (1).txt"},
+      {"../../etc/passwd", f + "/passwd"},
+      {"", f + "/download"},
+      {"..", f + "/download"},
+      {".hidden", f + "/download.hidden"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::services::free_download_path(f, c.suggested), c.expected) << c.suggested;
+}
+
+TEST_F(Services, DialogOptionsBecomeWhatTheChooserProposes) {
+  using Mode = platform::services::FileChoice::Mode;
+  const std::string downloads = "/home/user/Downloads";
+  const std::string existing = folder_.string();
+  struct Case {
+    nlohmann::json options;
+    bool save;
+    Mode mode;
+    std::string folder, name, file;
+  };
+  const Case cases[] = {
+      {{{"defaultPath", "My Canvas.plinthar.json"}}, true, Mode::save, downloads, "My Canvas.plinthar.json", ""},
+      {{{"defaultPath", existing + "/My Canvas.plinthar.json"}}, true, Mode::save, existing, "My Canvas.plinthar.json", ""},
+      {{{"defaultPath", existing}}, true, Mode::save, existing, "", ""},
+      {nlohmann::json::object(), true, Mode::save, downloads, "", ""},
+      {{{"directory", true}, {"multiple", false}, {"title", "Choose default export folder"}}, false, Mode::open_folder, "", "", ""},
+      {{{"directory", true}, {"defaultPath", existing}}, false, Mode::open_folder, existing, "", ""},
+      {{{"defaultPath", existing + "/a.json"}}, false, Mode::open_file, "", "", existing + "/a.json"},
+  };
+  for (const Case& c : cases) {
+    auto choice = platform::services::file_choice(c.options, c.save, downloads);
+    ASSERT_TRUE(choice.ok()) << c.options.dump();
+    EXPECT_EQ(choice->mode, c.mode) << c.options.dump();
+    EXPECT_EQ(choice->folder, c.folder) << c.options.dump();
+    EXPECT_EQ(choice->name, c.name) << c.options.dump();
+    EXPECT_EQ(choice->file, c.file) << c.options.dump();
+    EXPECT_FALSE(choice->multiple);
+  }
+  auto titled = platform::services::file_choice(
+      {{"title", "Choose default export folder"}, {"directory", true}, {"filters", {{{"name", "Plinthar Canvas"}, {"extensions", {"json"}}}}}},
+      false, downloads);
+  ASSERT_TRUE(titled.ok());
+  EXPECT_EQ(titled->title, "Choose default export folder");
+  ASSERT_EQ(titled->filters.size(), 1u);
+  EXPECT_EQ(titled->filters[0].name, "Plinthar Canvas");
+  EXPECT_EQ(titled->filters[0].extensions, std::vector<std::string>{"json"});
+  EXPECT_FALSE(platform::services::file_choice({{"filters", "json"}}, true, downloads).ok());
+  EXPECT_FALSE(platform::services::file_choice({{"filters", {{{"name", "x"}}}}}, true, downloads).ok());
+}
+
+TEST_F(Services, StoreKeepsValuesForTheRunUntilClosed) {
+  auto table = std::make_shared<platform::services::ResourceTable>();
+  const platform::Service store = platform::services::store(table);
+  const platform::Service resources = platform::services::resources(table);
+  Outcome loaded = call(store, "load", {{"path", "settings.json"}});
+  ASSERT_TRUE(loaded.ok);
+  const unsigned rid = std::stoul(loaded.text);
+  EXPECT_EQ(call(store, "get_store", {{"path", "settings.json"}}).text, loaded.text);
+  EXPECT_EQ(call(store, "set", {{"rid", rid}, {"key", "a"}, {"value", {{"n", 1}}}}).text, "null");
+  EXPECT_EQ(call(store, "get", {{"rid", rid}, {"key", "a"}}).text, R"({"n":1})");
+  EXPECT_EQ(call(store, "get", {{"rid", rid}, {"key", "b"}}).text, "null");
+  EXPECT_EQ(call(store, "has", {{"rid", rid}, {"key", "a"}}).text, "true");
+  EXPECT_EQ(call(store, "entries", {{"rid", rid}}).text, R"([["a",{"n":1}]])");
+  EXPECT_EQ(call(store, "length", {{"rid", rid}}).text, "1");
+  EXPECT_EQ(call(store, "delete", {{"rid", rid}, {"key", "a"}}).text, "true");
+  EXPECT_EQ(call(store, "keys", {{"rid", rid}}).text, "[]");
+  EXPECT_EQ(call(resources, "close", {{"rid", rid}}).text, "null");
+  EXPECT_FALSE(call(store, "get", {{"rid", rid}, {"key", "a"}}).ok);
+  EXPECT_EQ(call(store, "get_store", {{"path", "settings.json"}}).text, "null");
+  EXPECT_FALSE(call(resources, "close", {{"rid", rid}}).ok);
+}
+
+TEST_F(Services, CoreQueriesAnswerOrSayTheyAreUnsupported) {
+  std::map<std::string, platform::Service> core;
+  for (platform::Service& service : platform::services::core()) core.emplace(service.name, std::move(service));
+  struct Case {
+    const char* service;
+    const char* operation;
+    nlohmann::json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"app", "name", {}, true, R"("Zirvanta")"},
+      {"app", "version", {}, true, R"("0.1.1")"},
+      {"app", "identifier", {}, true, R"("com.tessik.Zirvanta")"},
+      {"app", "supports_multiple_windows", {}, true, "false"},
+      {"app", "register_listener", {}, false, "plugin:app|register_listener is not supported on this platform"},
+      {"path", "join", {{"paths", {"/a/b", "../c", "d.json"}}}, true, R"("/a/c/d.json")"},
+      {"path", "normalize", {{"path", "a/./b//../c"}}, true, R"("a/c")"},
+      {"path", "basename", {{"path", "/x/canvas.plinthar.json"}, {"ext", ".json"}}, true, R"("canvas.plinthar")"},
+      {"path", "dirname", {{"path", "/x/y/"}}, true, R"("/x")"},
+      {"path", "extname", {{"path", "/x/a.tar.gz"}}, true, R"("gz")"},
+      {"path", "is_absolute", {{"path", "x/y"}}, true, "false"},
+      {"path", "resolve_directory", {{"directory", 1}}, false, "plugin:path|resolve_directory is not supported on this platform"},
+      {"window", "get_all_windows", {}, true, R"(["main"])"},
+      {"window", "title", {{"label", "other"}}, false, "window not found: other"},
+      {"webview", "get_all_webviews", {}, true, R"([{"label":"main","windowLabel":"main"}])"},
+      {"menu", "new", {}, false, "plugin:menu|new is not supported on this platform"},
+      {"tray", "new", {}, false, "plugin:tray|new is not supported on this platform"},
+      {"image", "new", {}, false, "plugin:image|new is not supported on this platform"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = call(core.at(c.service), c.operation, c.args.is_null() ? nlohmann::json::object() : c.args);
+    EXPECT_EQ(outcome.ok, c.ok) << c.service << "|" << c.operation << ": " << outcome.text;
+    EXPECT_EQ(outcome.text, c.text) << c.service << "|" << c.operation;
+  }
+}
+
+TEST_F(Services, EventEmitReachesTheListenersSink) {
+  const platform::Service event = platform::services::event();
+  EXPECT_EQ(call(event, "emit", {{"event", "stream-token"}, {"payload", "piece"}}).text, "null");
+  EXPECT_EQ(call(event, "emit_to", {{"event", "stream-complete"}, {"target", {{"kind", "Any"}}}}).text, "null");
+  const auto& seen = host_.events_->events;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"stream-token", R"("piece")"}));
+  EXPECT_EQ(seen[1], (std::pair<std::string, std::string>{"stream-complete", "null"}));
+}

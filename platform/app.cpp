@@ -378,11 +378,13 @@ class Runtime final : public ServiceHost {
       }
     }
     GObjectPtr<JSCValue> payload(jsc_value_object_get_property(message, "payload"));
-    if (payload && jsc_value_is_typed_array(payload.get())) {
+    if (jsc_value_object_has_property(message, "bytes")) {
+      // Raw bodies cross as base64: WebKit's message serialisation turns typed arrays into objects.
+      std::string encoded = js_string_property(message, "bytes");
       gsize length = 0;
-      auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(payload.get(), &length));
+      GCharPtr data(reinterpret_cast<char*>(g_base64_decode(encoded.c_str(), &length)));
       call.payload.is_bytes = true;
-      call.payload.bytes.assign(data, data + length);
+      call.payload.bytes.assign(data.get(), data.get() + length);
     } else if (payload && jsc_value_is_string(payload.get())) {
       GCharPtr text(jsc_value_to_string(payload.get()));
       call.payload.json = nlohmann::json::parse(text.get(), nullptr, false);

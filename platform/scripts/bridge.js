@@ -23,12 +23,19 @@
     return JSON.stringify(plain);
   }
 
+  // Raw bodies travel as base64 text: the message channel does not keep typed arrays.
+  function base64(bytes) {
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
+
   function invoke(cmd, args, options) {
     let message;
     const headers = headerText(options);
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      const payload = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-      message = { key: RUN_KEY, cmd: String(cmd), payload, headers };
+      const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      message = { key: RUN_KEY, cmd: String(cmd), bytes: base64(bytes), headers };
     } else if (headers !== null || String(cmd).includes("\n")) {
       message = { key: RUN_KEY, cmd: String(cmd), payload: JSON.stringify(args === undefined ? {} : args), headers };
     } else {

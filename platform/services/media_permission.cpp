@@ -5,11 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/service_host.hpp"
+#include "platform/services/ask_once.hpp"
 #include "platform/services/native_dialogs.hpp"
 #include "platform/services/services.hpp"
 
@@ -17,34 +16,7 @@ namespace zirvanta::platform::services {
 
 namespace {
 
-struct MicrophoneAnswer : std::enable_shared_from_this<MicrophoneAnswer> {
-  ServiceHost* host = nullptr;
-  std::optional<bool> allowed;
-  bool asking = false;
-  std::vector<GObjectPtr<WebKitPermissionRequest>> waiting;
-
-  void settle(WebKitPermissionRequest* request, bool allow) {
-    if (allow) webkit_permission_request_allow(request);
-    else webkit_permission_request_deny(request);
-  }
-
-  void decide(WebKitPermissionRequest* request) {
-    if (allowed) return settle(request, *allowed);
-    waiting.emplace_back(GObjectPtr<WebKitPermissionRequest>(WEBKIT_PERMISSION_REQUEST(g_object_ref(request))));
-    if (asking) return;
-    asking = true;
-    const std::string& name = host->context().config.product_name;
-    ask_yes_no(host->window(), name, "Allow " + name + " to use your microphone?",
-               [weak = weak_from_this()](bool yes) {
-                 auto self = weak.lock();
-                 if (!self) return;
-                 self->allowed = yes;
-                 self->asking = false;
-                 for (auto& pending : self->waiting) self->settle(pending.get(), yes);
-                 self->waiting.clear();
-               });
-  }
-};
+using Shared = std::shared_ptr<AskOnce>;
 
 bool is_microphone_only(WebKitPermissionRequest* request) {
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
@@ -54,24 +26,28 @@ bool is_microphone_only(WebKitPermissionRequest* request) {
 }
 
 gboolean permission_requested(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-  auto& answer = *static_cast<std::shared_ptr<MicrophoneAnswer>*>(data);
   // Device labels come with the microphone answer: the list is only useful once it is granted.
-  if (is_microphone_only(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    answer->decide(request);
-  } else {
+  if (!is_microphone_only(request) && !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     webkit_permission_request_deny(request);
+    return TRUE;
   }
+  auto pending = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+  (*static_cast<Shared*>(data))->decide([pending](bool yes) {
+    if (yes) webkit_permission_request_allow(pending->get());
+    else webkit_permission_request_deny(pending->get());
+  });
   return TRUE;
 }
 
 }  // namespace
 
 void guard_media_permissions(WebKitWebView* view, ServiceHost& host) {
-  using Shared = std::shared_ptr<MicrophoneAnswer>;
-  auto answer = std::make_unique<Shared>(std::make_shared<MicrophoneAnswer>());
-  (*answer)->host = &host;
+  auto question = std::make_unique<Shared>(std::make_shared<AskOnce>([&host](AskOnce::Settle answered) {
+    const std::string& name = host.context().config.product_name;
+    ask_yes_no(host.window(), name, "Allow " + name + " to use your microphone?", std::move(answered));
+  }));
   // The answer lives as long as the view; a question still open when the view goes answers nothing.
-  g_signal_connect_data(view, "permission-request", G_CALLBACK(permission_requested), answer.release(),
+  g_signal_connect_data(view, "permission-request", G_CALLBACK(permission_requested), question.release(),
                         +[](gpointer data, GClosure*) { std::unique_ptr<Shared> owned(static_cast<Shared*>(data)); },
                         GConnectFlags(0));
 }

@@ -13,6 +13,9 @@ namespace {
 
 using ResponseFn = std::function<void(GtkDialog*, int)>;
 
+// Test builds: a response of our own, which the chooser passes on without checking a selection.
+constexpr int kScriptedChoice = 1;
+
 /// Calls `fn` once with the dialog's response, then destroys the dialog. A dialog destroyed
 /// without a response (its window closed) just drops `fn`.
 void on_response(GtkWidget* dialog, ResponseFn fn) {
@@ -158,33 +161,34 @@ void choose_files(GtkWindow* parent, FileChoice choice,
   on_response(dialog, [chosen = std::move(chosen)](GtkDialog* self, int response) {
     std::optional<std::vector<std::string>> paths;
     if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(self));
+    auto* scripted = static_cast<const char*>(g_object_get_data(G_OBJECT(self), "zirvanta-scripted-path"));
+    if (response == kScriptedChoice && scripted) paths = std::vector<std::string>{scripted};
     if (paths && paths->empty()) paths.reset();
     test_hooks::record({{"dialog-closed", "file"}, {"paths", paths ? nlohmann::json(*paths) : nlohmann::json()}});
     chosen(std::move(paths));
   });
   gtk_widget_show(dialog);
   if (!test_hooks::recording()) return;
-  test_hooks::record(describe(chooser, choice));
-  if (auto scripted = test_hooks::answer(save ? "save" : "open")) {
-    const nlohmann::json answer = *scripted;
-    script_answer(dialog, [answer, save](GtkDialog* d) {
-      GtkFileChooser* self = GTK_FILE_CHOOSER(d);
-      if (!answer.is_string()) {
-        gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
-        return;
-      }
-      const std::string path = answer.get<std::string>();
-      if (save) {
-        GCharPtr folder(g_path_get_dirname(path.c_str()));
-        GCharPtr name(g_path_get_basename(path.c_str()));
-        gtk_file_chooser_set_current_folder(self, folder.get());
-        gtk_file_chooser_set_current_name(self, name.get());
-      } else {
-        gtk_file_chooser_set_filename(self, path.c_str());
-      }
-      gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
-    });
-  }
+  // Test builds: describe the chooser once the loop has shown it, then answer from the script.
+  script_answer(dialog, [choice = std::move(choice), save](GtkDialog* d) {
+    GtkFileChooser* self = GTK_FILE_CHOOSER(d);
+    test_hooks::record(describe(self, choice));
+    auto scripted = test_hooks::answer(save ? "save" : "open");
+    if (!scripted) return;  // left open
+    if (!scripted->is_string()) return gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
+    const std::string path = scripted->get<std::string>();
+    if (save) {
+      GCharPtr folder(g_path_get_dirname(path.c_str()));
+      GCharPtr name(g_path_get_basename(path.c_str()));
+      gtk_file_chooser_set_current_folder(self, folder.get());
+      gtk_file_chooser_set_current_name(self, name.get());
+    } else {
+      // Selecting in an open chooser waits for its folder to load; the script's answer stands in.
+      g_object_set_data_full(G_OBJECT(d), "zirvanta-scripted-path", g_strdup(path.c_str()), g_free);
+      return gtk_dialog_response(d, kScriptedChoice);
+    }
+    gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+  });
 }
 
 std::string downloads_folder() {

@@ -13,6 +13,7 @@
 #include "call_recorder.hpp"
 #include "config/permissions.hpp"
 #include "platform/service_host.hpp"
+#include "platform/services/ask_once.hpp"
 #include "platform/services/dialog_options.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/paths.hpp"
@@ -384,4 +385,24 @@ TEST_F(Services, EventEmitReachesTheListenersSink) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"stream-token", R"("piece")"}));
   EXPECT_EQ(seen[1], (std::pair<std::string, std::string>{"stream-complete", "null"}));
+}
+
+TEST(AskOnce, AsksOnceAndKeepsTheAnswerForEveryLaterAsker) {
+  for (bool yes : {true, false}) {
+    int asked = 0;
+    platform::services::AskOnce::Settle answer_question;
+    auto question = std::make_shared<platform::services::AskOnce>([&](platform::services::AskOnce::Settle answered) {
+      ++asked;
+      answer_question = std::move(answered);
+    });
+    std::vector<bool> settled;
+    question->decide([&](bool allowed) { settled.push_back(allowed); });
+    question->decide([&](bool allowed) { settled.push_back(allowed); });  // while the question is open
+    EXPECT_TRUE(settled.empty()) << "nothing is granted before the user answers";
+    ASSERT_TRUE(answer_question);
+    answer_question(yes);
+    question->decide([&](bool allowed) { settled.push_back(allowed); });  // later: the kept answer
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(settled, std::vector<bool>(3, yes));
+  }
 }

@@ -161,8 +161,10 @@ void choose_files(GtkWindow* parent, FileChoice choice,
   on_response(dialog, [chosen = std::move(chosen)](GtkDialog* self, int response) {
     std::optional<std::vector<std::string>> paths;
     if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(self));
+#ifdef ZIRVANTA_TEST_BUILD
     auto* scripted = static_cast<const char*>(g_object_get_data(G_OBJECT(self), "zirvanta-scripted-path"));
     if (response == kScriptedChoice && scripted) paths = std::vector<std::string>{scripted};
+#endif
     if (paths && paths->empty()) paths.reset();
     test_hooks::record({{"dialog-closed", "file"}, {"paths", paths ? nlohmann::json(*paths) : nlohmann::json()}});
     chosen(std::move(paths));

@@ -29,7 +29,7 @@ export function save(options: SaveDialogOptions = {}): Promise<string | null> {
   return invoke<string | null>("plugin:dialog|save", { options });
 }
 
-/** Native message box; resolves once it is shown. */
+/** Native message box; resolves (with null) once the user closes it. */
 export function message(text: string, options: { title?: string; kind?: "info" | "warning" | "error" } = {}): Promise<unknown> {
   return invoke("plugin:dialog|message", { message: text, title: options.title, kind: options.kind });
 }

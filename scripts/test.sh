@@ -14,7 +14,7 @@ suite() {
 run_all() {
   suite "page units (vitest)" npx vitest run
   suite "native (ctest)" ctest --test-dir build/test --output-on-failure -j4
-  suite "page journeys (chromium)" node --test --test-concurrency=2 tests/e2e/page/
+  suite "page journeys (chromium)" node --test --test-concurrency=1 tests/e2e/page/
   suite "app end to end (WebKitWebDriver)" node --test --test-concurrency=1 tests/e2e/app/
 }
 

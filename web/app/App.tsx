@@ -2,6 +2,7 @@ import { Route, Routes } from "react-router";
 import { localModelAutoSync } from "@/providers/localModelAutoSync";
 import { canvasMetadataSync } from "@/workspace/canvasMetadataSync";
 import { UpdateNotifier } from "@/workspace/UpdateNotifier";
+import { StorageWarning } from "@/workspace/storage/StorageWarning";
 import { SettingsPage } from "@/workspace/SettingsPage";
 import { CanvasRoute } from "@/workspace/CanvasRoute";
 import { WorkspacePage } from "@/workspace/WorkspacePage";
@@ -12,6 +13,7 @@ export function App() {
   return (
     <div className="font-sans">
       <UpdateNotifier />
+      <StorageWarning />
       <Routes>
         <Route path="/settings" element={<SettingsPage />} />
         <Route path="/canvas" element={<CanvasRoute />} />

@@ -1,4 +1,4 @@
-// The page's interface to the desktop framework's updater service (Part 2.126). Start-up
+// The page's interface to the desktop framework's updater service. Start-up
 // registers no updater service and the capability grants none of its commands, so every call is
 // refused by the platform ("Command plugin:updater|check not allowed by ACL"); the install path
 // is kept for a configuration that grants it.

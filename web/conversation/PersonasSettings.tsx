@@ -1,4 +1,4 @@
-/** Placeholder for the Prompts settings tab (Part 0.4); the conversation issue replaces it whole. */
+/** Placeholder for the Prompts settings tab; the real tab replaces it whole. */
 export function PersonasSettings() {
   return (
     <div data-testid="personas-settings" className="text-base text-(--text-muted-1)">

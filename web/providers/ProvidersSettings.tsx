@@ -1,4 +1,4 @@
-/** Placeholder for the Providers settings tab (Part 0.3); the credentials issue replaces it whole. */
+/** Placeholder for the Providers settings tab; the real tab replaces it whole. */
 export function ProvidersSettings() {
   return (
     <div data-testid="providers-settings" className="text-base text-(--text-muted-1)">

@@ -23,7 +23,7 @@ function AccordionTrigger({ className, children, ...props }: ComponentProps<type
         {...props}
       >
         {children}
-        {/* Not merged: the Part keeps w-6 and h-6 beside size-4 (the sheet emits them after it). */}
+        {/* Not merged: the trigger keeps w-6 and h-6 beside size-4 (the sheet emits them after it). */}
         <AccordionChevronIcon className="text-muted-foreground h-6 w-6 pointer-events-none size-4 shrink-0 translate-y-0.5 transition-transform duration-200" />
       </AccordionPrimitive.Trigger>
     </AccordionPrimitive.Header>

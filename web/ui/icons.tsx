@@ -1,4 +1,4 @@
-// The program's own icons (Part 2.106): each one SVG in fixed colours, the same in both themes.
+// The program's own icons: each one SVG in fixed colours, the same in both themes.
 // The caller's properties go on the root element after the icon's own attributes, so a caller
 // sizes an icon with classes (w-4 h-4 …); no icon paints with the current text colour.
 // The drawings are our own.

@@ -1,6 +1,6 @@
-// The page's colour theme (Part 2.107): held in a context, kept in local storage under the theme
+// The page's colour theme: held in a context, kept in local storage under the theme
 // key as plain text, shown as the class "light" or "dark" (or the stored text itself) on the
-// html element, on which the style sheet keys its token sets (Part 2.104).
+// html element, on which the style sheet keys its token sets.
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { readStorage, writeStorage } from "@/workspace/storage/storage";
 
@@ -30,7 +30,7 @@ function canBeClassName(text: string): boolean {
 
 function readStoredTheme(storageKey: string, defaultTheme: Theme): Theme {
   const stored = readStorage(storageKey);
-  // Deliberate change against Part 2.107: a stored text that cannot be a class name (it would
+  // On purpose: a stored text that cannot be a class name (it would
   // make classList.add throw at every start) falls back to the default theme. Any other text,
   // known or not ("blue"), is used unchanged.
   if (stored === null || !canBeClassName(stored)) return defaultTheme;

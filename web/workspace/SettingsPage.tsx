@@ -1,4 +1,4 @@
-// The settings page at "/settings" (Part 2.124): the Home pill, the tabs with the theme menu,
+// The settings page at "/settings": the Home pill, the tabs with the theme menu,
 // and the active tab's body only (Radix unmounts the others), always opening on General.
 import { useState } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/tabs";

@@ -1,4 +1,4 @@
-// The update check 3 seconds after start, and the offer to install (Part 2.126). Renders nothing.
+// The update check 3 seconds after start, and the offer to install. Renders nothing.
 import { useEffect } from "react";
 import { toast } from "sonner";
 import { check, type Update } from "@/app/updater";

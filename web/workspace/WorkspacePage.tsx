@@ -1,4 +1,4 @@
-// The home page at "/" (Part 2.121): the canvases as cards, the search pill, the date filter,
+// The home page at "/": the canvases as cards, the search pill, the date filter,
 // the settings button and "New Canvas".
 import { useMemo, useState } from "react";
 import { useNavigate } from "react-router";

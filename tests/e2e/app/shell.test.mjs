@@ -25,13 +25,15 @@ describe("the app window and its page", () => {
   });
 
   it("serves the start page for a route, so a reload keeps it", async () => {
-    for (const route of ["/canvas", "/settings"]) {
-      await app.execute(`history.pushState({}, "", ${JSON.stringify(route)}); location.reload();`);
-      await app.waitFor("return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0");
+    const now = new Date().toISOString();
+    const workspace = { state: { canvases: [{ id: "c1", title: "Kept", createdAt: now, updatedAt: now, nodesCount: 0 }], activeCanvasId: "c1" }, version: 0 };
+    await app.execute(`localStorage.setItem("zirvant-workspace", ${JSON.stringify(JSON.stringify(workspace))}); return null`);
+    const shows = { "/canvas": ".react-flow__pane", "/settings": '[data-page="settings"]' };
+    for (const [route, selector] of Object.entries(shows)) {
+      await app.execute(`history.pushState({}, "", ${JSON.stringify(route)}); location.reload(); return null`);
+      await app.waitFor(`return document.readyState === 'complete' && !!document.querySelector(${JSON.stringify(selector)})`);
       assert.equal(await app.execute("return location.pathname"), route);
     }
-    await app.waitFor("return !!document.querySelector('main')");
-    assert.equal(await app.execute("return document.querySelector('[data-page]')?.dataset.page ?? 'settings'"), "settings");
     await app.navigate("app://localhost/");
     await app.waitFor("return !!window.__ZIRVANTA__");
   });

@@ -1,9 +1,8 @@
 // The canvas in a real browser: the built page (dist/) with a fake desktop bridge.
 // Run: npx vite build && node --test tests/e2e/page/canvas.test.mjs
-import { after, before, beforeEach, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { chromium } from "playwright-core";
-import { fakeBridgeScript, serveDist } from "./harness.mjs";
+import { fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
 
 const CANVAS = "c1";
 const KEY = `flow-data-${CANVAS}`;
@@ -11,14 +10,6 @@ const KEY = `flow-data-${CANVAS}`;
 let server;
 let browser;
 let page;
-
-// harness.mjs's launchBrowser passes --user-data-dir, which chromium.launch() refuses.
-async function launch() {
-  return chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-}
 
 const workspace = (title = "Plan") =>
   JSON.stringify({
@@ -42,6 +33,17 @@ async function openCanvas(flow) {
 
 const stored = () => page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? "null"), KEY);
 
+// Drags with the mouse itself: a connection line in flight can cover the target, which
+// Playwright's dragTo would wait on.
+async function drag(from, to) {
+  const start = await from.boundingBox();
+  const end = "x" in to ? to : await to.boundingBox().then((box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 }));
+  await page.mouse.move(start.x + start.width / 2, start.y + start.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps: 8 });
+  await page.mouse.up();
+}
+
 async function addFromMenu(label, at = { x: 30, y: 450 }) {
   await page.mouse.click(at.x, at.y, { button: "right" });
   await page.getByRole("button", { name: label, exact: true }).click();
@@ -51,7 +53,7 @@ const textNode = (id, x, y, extra = {}) => ({ id, type: "text", position: { x, y
 
 before(async () => {
   server = await serveDist();
-  browser = await launch();
+  ({ browser } = await launchBrowser());
 });
 after(async () => {
   await browser?.close();
@@ -68,6 +70,9 @@ beforeEach(async () => {
       },
     }),
   );
+});
+afterEach(async () => {
+  await page?.close();
 });
 
 describe("canvas", () => {
@@ -90,9 +95,24 @@ describe("canvas", () => {
     await openCanvas({ nodes: [textNode("a", 0, 0), { ...textNode("b", 600, 0), type: "file", data: { id: "b", title: "File", label: "" }, style: { width: 320, height: 220 } }], edges: [] });
     const source = page.locator('[data-id="a"] .react-flow__handle-right');
     const target = page.locator('[data-id="b"] .react-flow__handle-left');
-    for (let i = 0; i < 2; i++) await source.dragTo(target);
+    // Both nodes in view (the first fit may run before they are measured), and the view at rest.
+    await target.waitFor({ state: "visible" });
+    await page.getByRole("button", { name: "Fit View" }).click();
+    await page.waitForTimeout(900);
+    await page.waitForFunction(async () => {
+      const transform = () => document.querySelector(".react-flow__viewport")?.style.transform;
+      const before = transform();
+      await new Promise((done) => setTimeout(done, 150));
+      return before && before === transform();
+    });
+    for (let i = 0; i < 2; i++) {
+      await drag(source, target);
+      await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").edges?.length > 0, KEY);
+    }
     assert.equal((await stored()).edges.length, 1);
-    await source.dragTo(page.locator(".react-flow__pane"), { targetPosition: { x: 700, y: 700 } });
+    const pane = await page.locator(".react-flow__pane").boundingBox();
+    await drag(source, { x: pane.x + 700, y: pane.y + 700 });
+    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").nodes?.some((n) => n.type === "chat"), KEY);
     const flow = await stored();
     const chat = flow.nodes.find((node) => node.type === "chat");
     assert.ok(chat);

@@ -1,22 +1,14 @@
-// The home page in a real browser (issue 7; Parts 2.121 to 2.123): the built page (dist/) with a
+// The home page in a real browser: the built page (dist/) with a
 // fake desktop bridge. Run: npm run build && node --test tests/e2e/page/home.test.mjs
-import { after, before, beforeEach, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { artefactDir, fakeBridgeScript, serveDist } from "./harness.mjs";
+import { artefactDir, fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
 
 let server;
 let browser;
 let context;
 let page;
-
-// harness.mjs's launchBrowser passes --user-data-dir, which chromium.launch() refuses.
-const launch = () =>
-  chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
 
 const DAY = 86_400_000;
 const entry = (id, title, createdAt, updatedAt = createdAt, nodesCount = 0) => ({ id, title, createdAt, updatedAt, nodesCount });
@@ -35,7 +27,7 @@ async function openHome(canvases = []) {
 
 before(async () => {
   server = await serveDist();
-  browser = await launch();
+  ({ browser } = await launchBrowser());
 });
 after(async () => {
   await browser?.close();
@@ -46,6 +38,9 @@ beforeEach(async () => {
   context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: "dark" });
   await context.addInitScript(fakeBridgeScript({}));
   page = await context.newPage();
+});
+afterEach(async () => {
+  await context?.close();
 });
 
 describe("home page", () => {

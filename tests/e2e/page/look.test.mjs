@@ -1,4 +1,4 @@
-// The page's look in a real browser (issue 4; Parts 2.104 to 2.107): the kit test page
+// The page's look in a real browser: the kit test page
 // (tests/e2e/page/kit/, built into build/kit-page/) drawn with the page's style sheet and font in
 // Debian's Chromium. Screenshots of the kit in both themes go to build/test-artefacts/.
 // Run: node --test tests/e2e/page/look.test.mjs   (builds the font and the kit page first)
@@ -8,8 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { artefactDir, serveDist } from "./harness.mjs";
+import { artefactDir, serveDist, launchBrowser } from "./harness.mjs";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const kitDir = path.join(repoRoot, "build", "kit-page");
@@ -18,19 +17,6 @@ const THEME_KEY = "zirvanta-theme";
 
 let server;
 let browser;
-
-// harness.mjs's launchBrowser passes --user-data-dir, which playwright-core 1.5x refuses in
-// chromium.launch(); launch() gives every run a fresh temporary profile of its own anyway.
-async function launchBrowser() {
-  const instance = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    ],
-  });
-  return { browser: instance, close: () => instance.close() };
-}
 
 function kitPages() {
   const pages = {};
@@ -217,7 +203,7 @@ describe("UI kit", () => {
     }
   };
 
-  test("each wrapper renders with its data-slot and the Part's classes", async () => {
+  test("each wrapper renders with its data-slot and its own class list", async () => {
     const kit = await openKit("dark");
     const { page } = kit;
     await expectSlots(

@@ -1,23 +1,16 @@
-// The settings page and the update check in a real browser (issue 7; Parts 2.124 to 2.126): the
+// The settings page and the update check in a real browser: the
 // built page (dist/) with a fake desktop bridge whose folder picker is scripted and whose
 // updater refuses as the platform does. Run: npm run build && node --test tests/e2e/page/settings.test.mjs
-import { after, before, beforeEach, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { artefactDir, fakeBridgeScript, serveDist } from "./harness.mjs";
+import { artefactDir, fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
 
 let server;
 let browser;
 let context;
 let page;
 let consoleLines;
-
-const launch = () =>
-  chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
 
 const ANSWERS = {
   "plugin:updater|check": () => {
@@ -32,7 +25,7 @@ const ANSWERS = {
 
 before(async () => {
   server = await serveDist();
-  browser = await launch();
+  ({ browser } = await launchBrowser());
 });
 after(async () => {
   await browser?.close();
@@ -45,6 +38,9 @@ beforeEach(async () => {
   page = await context.newPage();
   consoleLines = [];
   page.on("console", (message) => consoleLines.push({ type: message.type(), text: message.text() }));
+});
+afterEach(async () => {
+  await context?.close();
 });
 
 const pickerCalls = () =>

@@ -1,4 +1,4 @@
-// One canvas of the home page's grid (Part 2.121).
+// One canvas of the home page's grid.
 import type { MouseEvent } from "react";
 import { Button } from "@/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/ui/dropdown-menu";
@@ -13,7 +13,7 @@ export interface CanvasCardProps {
   onDelete: (id: string) => void;
 }
 
-// Deliberate change against Part 2.121 (a fault it names): the menu lives in a portal, and React
+// On purpose: the menu lives in a portal, and React
 // hands a portal's clicks on to the card; they stop here, so Duplicate and Delete never open the
 // canvas as well.
 const stop = (event: MouseEvent) => event.stopPropagation();

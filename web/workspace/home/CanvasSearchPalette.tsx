@@ -1,4 +1,4 @@
-// The home page's quick switcher (Part 2.122): Ctrl+K or Meta+K toggles it, the arrows move the
+// The home page's quick switcher: Ctrl+K or Meta+K toggles it, the arrows move the
 // selection cyclically, Enter opens the chosen canvas, Escape closes.
 import { useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from "react";
 import { useNavigate } from "react-router";
@@ -30,7 +30,7 @@ export function CanvasSearchRow({ canvas, onSelect, active }: CanvasSearchRowPro
       onClick={onSelect}
       className={cn(
         "flex items-center justify-between px-4 py-3 rounded-xl cursor-pointer transition-colors mb-1 group bg-(--color-gray-900)",
-        // The look of the keyboard selection is the implementer's (Part 2.122).
+        // The look of the keyboard selection is the implementer's.
         active && "ring-1 ring-(--ws-accent)",
       )}
     >

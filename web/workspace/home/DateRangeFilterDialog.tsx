@@ -1,4 +1,4 @@
-// The home page's "Filter by Date" dialog (Part 2.123): presets, two month grids, footer.
+// The home page's "Filter by Date" dialog: presets, two month grids, footer.
 import { useMemo, useState } from "react";
 import { addDays, addMonths, format, subMonths } from "date-fns";
 import { ChevronLeft, ChevronRight } from "lucide-react";

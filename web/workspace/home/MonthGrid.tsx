@@ -1,4 +1,4 @@
-// One month of the date range filter, weeks beginning on Sunday (Part 2.123).
+// One month of the date range filter, weeks beginning on Sunday.
 import { cn } from "@/ui/utils";
 import { dayState, monthLayout } from "./dateRange";
 

@@ -1,4 +1,4 @@
-// The pure rules of the date range filter (Part 2.123).
+// The pure rules of the date range filter.
 import {
   endOfDay,
   endOfMonth,

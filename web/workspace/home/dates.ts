@@ -1,4 +1,4 @@
-// Date helpers of the home page, the search palette and the date filter (Parts 2.121 to 2.123).
+// Date helpers of the home page, the search palette and the date filter.
 // date-fns 4, default locale en-US, weeks from Sunday.
 import { endOfDay, formatDistanceToNow, isValid, isWithinInterval, startOfDay } from "date-fns";
 import type { CanvasMeta } from "@/workspace/stores/types";
@@ -19,7 +19,7 @@ export function readDate(text: unknown): Date | null {
   return isValid(date) ? date : null;
 }
 
-// Deliberate change against Parts 2.121 and 2.122: date-fns throws a RangeError on an invalid
+// On purpose: date-fns throws a RangeError on an invalid
 // date, which would leave the start page blank at every start; such a date shows UNKNOWN_DATE.
 /** formatDistanceToNow with the suffix ("5 minutes ago", "in 2 days"), or UNKNOWN_DATE. */
 export function relativeTime(text: unknown): string {

@@ -1,4 +1,4 @@
-// The rows of the canvas search palette (Part 2.122).
+// The rows of the canvas search palette.
 import type { CanvasMeta } from "@/workspace/stores/types";
 import { readDate } from "./dates";
 

@@ -1,4 +1,4 @@
-// The body of the settings page's "general" tab (Part 2.125): Privacy, Export, Audio.
+// The body of the settings page's "general" tab: Privacy, Export, Audio.
 import { useEffect, useState } from "react";
 import { FolderOpen, X } from "lucide-react";
 import { open as openDialog, type OpenDialogOptions } from "@/app/dialog";
@@ -19,7 +19,7 @@ export function GeneralSettings() {
 
   useEffect(() => {
     let mounted = true;
-    // Deliberate change against Part 2.125 (a fault it names): a capture that arrives after the
+    // On purpose: a capture that arrives after the
     // tab was left is stopped at once and its list is not used.
     void loadMicrophones(() => mounted).then((inputs) => {
       if (!mounted || inputs === null) return;

@@ -2,7 +2,7 @@ import { useNavigate } from "react-router";
 import { Button } from "@/ui/button";
 import { BackChevronIcon } from "@/ui/icons";
 
-/** The "Home" pill at the top of the settings page (Part 2.124). */
+/** The "Home" pill at the top of the settings page. */
 export function HomeNavPill() {
   const navigate = useNavigate();
   return (

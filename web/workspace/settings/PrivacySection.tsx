@@ -1,7 +1,7 @@
 import { Button } from "@/ui/button";
 import { Card } from "@/ui/card";
 
-/** A static information card (Part 2.125): no setting, no behaviour. */
+/** A static information card: no setting, no behaviour. */
 export function PrivacySection() {
   return (
     <section className="space-y-4">

@@ -1,4 +1,4 @@
-// The theme drop-down of the settings page (Part 2.124): the only place to choose the theme.
+// The theme drop-down of the settings page: the only place to choose the theme.
 import type { ComponentType } from "react";
 import { ChevronDown, Laptop } from "lucide-react";
 import { Button } from "@/ui/button";

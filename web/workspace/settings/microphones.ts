@@ -1,4 +1,4 @@
-// The microphone list of the General settings tab (Part 2.125).
+// The microphone list of the General settings tab.
 
 export interface MicrophoneOption {
   value: string;

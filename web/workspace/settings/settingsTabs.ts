@@ -21,7 +21,7 @@ export interface SettingsTab {
   Body: ComponentType;
 }
 
-/** The settings tabs in display order (Part 2.124). */
+/** The settings tabs in display order. */
 export const SETTINGS_TABS: readonly SettingsTab[] = [
   { value: "general", label: "General", activeIcon: GENERAL_ACTIVE, inactiveIcon: GENERAL_INACTIVE, Body: GeneralSettings },
   {

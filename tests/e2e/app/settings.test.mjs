@@ -1,6 +1,6 @@
 // The settings page and the update check in the real app: the refused update check as the page
-// console reports it (the test build writes the console to the driver's output), and the export
-// folder chosen through the native folder picker, answered from a script.
+// console reports it (WebKit writes the test build's page console to standard error, which the driver
+// passes on), and the export folder chosen through the native folder picker, answered from a script.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";

@@ -44,6 +44,29 @@ async function drag(from, to) {
   await page.mouse.up();
 }
 
+/**
+ * Fits the view to every node and waits until it is at rest, so that the mouse lands where a
+ * bounding box says: the first fit may run before the nodes are measured, and Fit View animates.
+ * Resolves to the zoom.
+ */
+async function fitViewAtRest() {
+  await page.getByRole("button", { name: "Fit View" }).click();
+  // Polled every frame; a predicate must answer at once (a promise would count as true).
+  const zoom = await page.waitForFunction(() => {
+    const transform = document.querySelector(".react-flow__viewport")?.style.transform ?? "";
+    const now = performance.now();
+    const last = window.__viewAtRest;
+    if (!last || last.transform !== transform) {
+      window.__viewAtRest = { transform, since: now };
+      return false;
+    }
+    // Longer than a few frames, so that an animation about to start shows as a change.
+    return now - last.since >= 300 && Number(/scale\(([\d.]+)\)/.exec(transform)?.[1]);
+  });
+  await page.evaluate(() => delete window.__viewAtRest);
+  return zoom.jsonValue();
+}
+
 async function addFromMenu(label, at = { x: 30, y: 450 }) {
   await page.mouse.click(at.x, at.y, { button: "right" });
   await page.getByRole("button", { name: label, exact: true }).click();
@@ -91,20 +114,59 @@ describe("canvas", () => {
     assert.equal((await stored()).nodes.length, 0);
   });
 
+  test("a dragged node's stored position follows the pointer, during the drag and after it", async () => {
+    await openCanvas({ nodes: [textNode("a", 0, 0), textNode("b", 600, 300)], edges: [] });
+    await page.locator('[data-id="b"]').waitFor({ state: "visible" });
+    const zoom = await fitViewAtRest();
+    const grip = await page.locator('[data-id="a"]').getByText("Text Prompt").boundingBox();
+    const positionOf = async (id) => (await stored())?.nodes.find((node) => node.id === id).position;
+    const near = (position, expected) => Math.abs(position.x - expected.x) <= 1 && Math.abs(position.y - expected.y) <= 1;
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2);
+    await page.mouse.down();
+    // The drag begins once the pointer has moved past the threshold; distances count from there.
+    const start = { x: grip.x + grip.width / 2 + 2, y: grip.y + grip.height / 2 + 2 };
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.move(start.x + 60, start.y + 30, { steps: 6 });
+    // Drag steps are saved with a short delay, while the button is still held.
+    const halfway = { x: 60 / zoom, y: 30 / zoom };
+    await page.waitForFunction(
+      ([key, expected]) => {
+        const position = JSON.parse(localStorage.getItem(key) ?? "null")?.nodes[0].position;
+        return position && Math.abs(position.x - expected.x) <= 1 && Math.abs(position.y - expected.y) <= 1;
+      },
+      [KEY, halfway],
+    );
+    await page.mouse.move(start.x + 150, start.y + 120, { steps: 6 });
+    await page.mouse.up();
+    const end = await positionOf("a");
+    assert.ok(near(end, { x: 150 / zoom, y: 120 / zoom }), `stored ${JSON.stringify(end)} at zoom ${zoom}`);
+    assert.deepEqual(await positionOf("b"), { x: 600, y: 300 });
+  });
+
+  test("a node resized below its minimum is stored at the minimum", async () => {
+    const cases = [
+      { node: textNode("n", 0, 0, { style: { width: 500, height: 400 } }), min: { width: 384, height: 248 } },
+      { node: { ...textNode("n", 0, 0), type: "file", data: { id: "n", title: "File", label: "" }, style: { width: 400, height: 300 } }, min: { width: 280, height: 180 } },
+    ];
+    for (const { node, min } of cases) {
+      await openCanvas({ nodes: [node], edges: [] });
+      await page.locator('[data-id="n"]').waitFor({ state: "visible" });
+      await fitViewAtRest();
+      const corner = page.locator('[data-id="n"] .react-flow__resize-control.handle.bottom.right');
+      const box = await corner.boundingBox();
+      await drag(corner, { x: box.x - 600, y: box.y - 600 });
+      const [saved] = (await stored()).nodes;
+      const size = { width: saved.width ?? saved.style.width, height: saved.height ?? saved.style.height };
+      assert.deepEqual(size, min, node.type);
+    }
+  });
+
   test("connecting twice makes one edge; a connection dropped on the pane makes a chat node above it", async () => {
     await openCanvas({ nodes: [textNode("a", 0, 0), { ...textNode("b", 600, 0), type: "file", data: { id: "b", title: "File", label: "" }, style: { width: 320, height: 220 } }], edges: [] });
     const source = page.locator('[data-id="a"] .react-flow__handle-right');
     const target = page.locator('[data-id="b"] .react-flow__handle-left');
-    // Both nodes in view (the first fit may run before they are measured), and the view at rest.
     await target.waitFor({ state: "visible" });
-    await page.getByRole("button", { name: "Fit View" }).click();
-    await page.waitForTimeout(900);
-    await page.waitForFunction(async () => {
-      const transform = () => document.querySelector(".react-flow__viewport")?.style.transform;
-      const before = transform();
-      await new Promise((done) => setTimeout(done, 150));
-      return before && before === transform();
-    });
+    await fitViewAtRest();
     for (let i = 0; i < 2; i++) {
       await drag(source, target);
       await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key) ?? "{}").edges?.length > 0, KEY);
@@ -129,8 +191,7 @@ describe("canvas", () => {
     const [first] = (await stored()).nodes;
     assert.equal(first.style.width, 500);
     assert.equal(first.data._savedState, null);
-    await page.getByRole("button", { name: "Fit View" }).click();
-    await page.waitForTimeout(900);
+    await fitViewAtRest();
     const readout = page.getByTestId("zoom-readout");
     const before = Number((await readout.textContent()).replace("%", ""));
     await page.getByRole("button", { name: "Zoom Out" }).click();

@@ -45,12 +45,10 @@ async function drag(from, to) {
 }
 
 /**
- * Fits the view to every node and waits until it is at rest, so that the mouse lands where a
- * bounding box says: the first fit may run before the nodes are measured, and Fit View animates.
- * Resolves to the zoom.
+ * Waits until the view has not moved for a while, so that the mouse lands where a bounding box
+ * says (Fit View animates). Resolves to the zoom.
  */
-async function fitViewAtRest() {
-  await page.getByRole("button", { name: "Fit View" }).click();
+async function viewAtRest() {
   // Polled every frame; a predicate must answer at once (a promise would count as true).
   const zoom = await page.waitForFunction(() => {
     const transform = document.querySelector(".react-flow__viewport")?.style.transform ?? "";
@@ -65,6 +63,11 @@ async function fitViewAtRest() {
   });
   await page.evaluate(() => delete window.__viewAtRest);
   return zoom.jsonValue();
+}
+
+async function fitViewAtRest() {
+  await page.getByRole("button", { name: "Fit View" }).click();
+  return viewAtRest();
 }
 
 async function addFromMenu(label, at = { x: 30, y: 450 }) {
@@ -112,6 +115,19 @@ describe("canvas", () => {
     await page.locator(".react-flow__node").getByText("Text Prompt").click();
     await page.keyboard.press("Backspace");
     assert.equal((await stored()).nodes.length, 0);
+  });
+
+  test("a canvas opens with the view fitted to all its nodes", async () => {
+    const file = { ...textNode("f", 1200, 700), type: "file", data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } };
+    await openCanvas({ nodes: [textNode("a", 0, 0), file, textNode("b", 1500, 0)], edges: [] });
+    await page.locator('[data-id="f"]').waitFor({ state: "visible" });
+    await viewAtRest();
+    const pane = await page.locator(".react-flow__pane").boundingBox();
+    for (const id of ["a", "f", "b"]) {
+      const box = await page.locator(`[data-id="${id}"]`).boundingBox();
+      const inside = box.x >= pane.x && box.y >= pane.y && box.x + box.width <= pane.x + pane.width && box.y + box.height <= pane.y + pane.height;
+      assert.ok(inside, `${id} at ${JSON.stringify(box)} outside ${JSON.stringify(pane)}`);
+    }
   });
 
   test("a dragged node's stored position follows the pointer, during the drag and after it", async () => {

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useUpdateNodeInternals, type NodeProps } from "@xyflow/react";
+import { useStoreApi, useUpdateNodeInternals, type NodeProps } from "@xyflow/react";
 import { Badge } from "@/ui/badge";
 import { CardContent } from "@/ui/card";
 import { BoltCircleIcon } from "@/ui/icons";
@@ -54,6 +54,7 @@ function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
 export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
   const setNodes = useCanvasFlowStore((state) => state.setNodes);
   const updateNodeInternals = useUpdateNodeInternals();
+  const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
   const tokens = useTokenCount(text);
 
@@ -68,7 +69,9 @@ export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
         return { ...node, style };
       }),
     );
-    if (!enlarged) updateNodeInternals(id);
+    // While the view's first fit waits for node sizes, measuring this node alone would run it
+    // before the others are measured; the flow measures every newly drawn node anyway.
+    if (!enlarged && !flow.getState().fitViewQueued) updateNodeInternals(id);
     // Once, when the node is first drawn.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -1,0 +1,126 @@
+// The canvas in the real app: a file that local storage has no room for, and a canvas kept
+// across a restart (the same driver, so the same data folder).
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { startDriver } from "./webdriver.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const CANVAS = "c1";
+const KEY = `flow-data-${CANVAS}`;
+const KIB = 1024;
+
+const textNode = { id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "Text Prompt", text: "" }, style: { width: 384, height: 248 } };
+const fileNode = { id: "f", type: "file", position: { x: 600, y: 0 }, data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } };
+
+/** Stores a workspace whose one canvas holds `flow`, and opens that canvas. */
+async function openCanvas(app, flow) {
+  const now = new Date().toISOString();
+  const workspace = { state: { canvases: [{ id: CANVAS, title: "Plan", createdAt: now, updatedAt: now, nodesCount: flow.nodes.length }], activeCanvasId: CANVAS }, version: 0 };
+  await app.execute(
+    `localStorage.clear();
+     localStorage.setItem("zirvant-workspace", arguments[0]);
+     localStorage.setItem(arguments[1], arguments[2]);
+     return null`,
+    JSON.stringify(workspace), KEY, JSON.stringify(flow),
+  );
+  await showCanvas(app);
+}
+
+/** Loads the canvas route and waits until every node can be used. */
+async function showCanvas(app) {
+  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
+  // Nodes are hidden until measured, and their cards fade in after that.
+  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
+    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
+}
+
+/** Chooses a file of `size` bytes in the file node's picker, as the file dialog would. */
+function pickFile(app, name, size) {
+  return app.execute(
+    `const transfer = new DataTransfer();
+     transfer.items.add(new File([new Uint8Array(arguments[1]).fill(65)], arguments[0], { type: "text/plain" }));
+     const input = document.getElementById("file-input-f");
+     input.files = transfer.files;
+     input.dispatchEvent(new Event("change", { bubbles: true }));
+     return null`,
+    name, size,
+  );
+}
+
+const fileNodeText = (app) => app.execute(`return document.querySelector('.react-flow__node[data-id="f"]').textContent`);
+
+/** Every stored key with its value; the filler only by its length. */
+const storageSnapshot = (app) =>
+  app.execute(`return Object.fromEntries(Object.keys(localStorage).sort().map((key) =>
+    [key, key === "filler" ? localStorage.getItem(key).length : localStorage.getItem(key)]))`);
+
+describe("the canvas in the app", () => {
+  let driver;
+  before(async () => {
+    driver = await startDriver();
+  });
+  after(async () => {
+    await driver?.close();
+  });
+
+  it("refuses a file that local storage has no room for, on the node, and changes nothing else", async () => {
+    const app = await driver.newSession();
+    try {
+      await openCanvas(app, { nodes: [fileNode], edges: [] });
+      // Leave 600 KiB: a 600 KiB file needs 800 KiB once encoded, a 400 KiB one about 540 KiB.
+      await app.execute(
+        `let used = 0;
+         for (const key of Object.keys(localStorage)) used += key.length + localStorage.getItem(key).length;
+         localStorage.setItem("filler", "x".repeat(5 * 1024 * 1024 - used - "filler".length - arguments[0]));
+         return null`,
+        600 * KIB,
+      );
+      const before = await storageSnapshot(app);
+
+      await pickFile(app, "big.txt", 600 * KIB);
+      await app.waitFor(`return document.querySelector('.react-flow__node[data-id="f"]').textContent.includes("Local storage is full")`);
+      const text = await fileNodeText(app);
+      assert.match(text, /Local storage is full: .* only \d+(\.\d)? KB is left for it/);
+      assert.match(text, /Drop a file or click to browse/);
+      assert.deepEqual(await storageSnapshot(app), before);
+
+      await pickFile(app, "small.txt", 400 * KIB);
+      await app.waitFor(`return document.querySelector('.react-flow__node[data-id="f"]').textContent.includes("text/plain · 400.0 KB")`);
+      const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
+      assert.deepEqual([nodes.length, nodes[0].data.title, nodes[0].data.file.sizeBytes], [1, "small.txt", 400 * KIB]);
+      assert.equal(await app.execute(`return document.querySelector('[data-slot="storage-warning"]')`), null);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("reopens a canvas after a restart with what was saved", async () => {
+    const first = await driver.newSession();
+    try {
+      await openCanvas(first, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      const area = await first.post("/element", { using: "css selector", value: '.react-flow__node[data-id="t"] textarea' });
+      await first.post(`/element/${area[ELEMENT]}/value`, { text: "kept across runs" });
+      await pickFile(first, "notes.txt", 3);
+      await first.waitFor(`return document.querySelector('.react-flow__node[data-id="f"]').textContent.includes("text/plain · 3 B")`);
+    } finally {
+      await first.close();
+    }
+
+    const second = await driver.newSession();
+    try {
+      await showCanvas(second);
+      const shown = await second.execute(`return {
+        text: document.querySelector('.react-flow__node[data-id="t"] textarea').value,
+        file: document.querySelector('.react-flow__node[data-id="f"]').textContent,
+        edges: document.querySelectorAll(".react-flow__edge").length,
+        title: document.querySelector('[title="Click to rename"]').textContent,
+      }`);
+      assert.equal(shown.text, "kept across runs");
+      assert.match(shown.file, /notes\.txt.*text\/plain · 3 B/);
+      assert.equal(shown.edges, 1);
+      assert.equal(shown.title, "Plan");
+    } finally {
+      await second.close();
+    }
+  });
+});

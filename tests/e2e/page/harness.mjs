@@ -46,13 +46,15 @@ export async function serveDist(extraPages = {}) {
   return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-export async function launchBrowser() {
+/** `extraArgs`: further Chromium switches (the benchmarks lift the frame-rate cap). */
+export async function launchBrowser(extraArgs = []) {
   // Playwright gives every launch a fresh, empty profile of its own.
   const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: [
       "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      ...extraArgs,
     ],
   });
   return { browser, close: () => browser.close() };

@@ -60,7 +60,13 @@ export async function startDriver() {
     close: async () => {
       driver.kill();
       await new Promise((resolve) => driver.once("exit", resolve));
-      fs.rmSync(home, { recursive: true, force: true });
+      // An app that is still shutting down may write its caches meanwhile; a leftover temporary
+      // folder is harmless, a failed clean-up is not a failed test.
+      try {
+        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        console.warn(`could not remove ${home}: ${error.code ?? error}`);
+      }
     },
   };
 }

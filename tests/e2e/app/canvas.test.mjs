@@ -109,6 +109,8 @@ describe("the canvas in the app", () => {
     const second = await driver.newSession();
     try {
       await showCanvas(second);
+      // Edges are drawn once the flow has measured the handles they join.
+      await second.waitFor("return document.querySelectorAll('.react-flow__edge').length > 0");
       const shown = await second.execute(`return {
         text: document.querySelector('.react-flow__node[data-id="t"] textarea').value,
         file: document.querySelector('.react-flow__node[data-id="f"]').textContent,

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "platform/asset_protocol.hpp"
@@ -330,64 +331,65 @@ class Runtime final : public ServiceHost {
     if (!opened) std::fprintf(stderr, "zirvanta: could not open a link in the system handler: %s\n", opened.error().c_str());
   }
 
-  gboolean on_page_call(JSCValue* message, WebKitScriptMessageReply* reply) {
-    // Most calls arrive as one string: the key, the name and the JSON arguments, one per line.
-    std::string compact;
-    std::string_view key, name, arguments;
+  // What a page message carries. Most calls arrive as one string: the key, the name and the JSON
+  // arguments, one per line; calls with request headers or a raw body arrive as an object.
+  struct PageMessage {
+    std::string key, name, arguments, headers;
+    std::optional<std::string> bytes_base64;
+  };
+
+  static PageMessage read_page_message(JSCValue* message) {
+    PageMessage read;
     if (jsc_value_is_string(message)) {
       GCharPtr text(jsc_value_to_string(message));
-      compact = text.get();
-      std::size_t first = compact.find('\n');
-      std::size_t second = first == std::string::npos ? first : compact.find('\n', first + 1);
-      if (second != std::string::npos) {
-        key = std::string_view(compact).substr(0, first);
-        name = std::string_view(compact).substr(first + 1, second - first - 1);
-        arguments = std::string_view(compact).substr(second + 1);
+      std::string_view whole = text.get();
+      std::size_t first = whole.find('\n');
+      std::size_t second = first == std::string_view::npos ? first : whole.find('\n', first + 1);
+      if (second != std::string_view::npos) {
+        read.key = whole.substr(0, first);
+        read.name = whole.substr(first + 1, second - first - 1);
+        read.arguments = whole.substr(second + 1);
       }
     } else if (jsc_value_is_object(message)) {
-      compact = js_string_property(message, "key");
-      key = compact;
+      read.key = js_string_property(message, "key");
+      read.name = js_string_property(message, "cmd");
+      read.arguments = js_string_property(message, "payload");
+      read.headers = js_string_property(message, "headers");
+      // Raw bodies cross as base64: WebKit's message serialisation turns typed arrays into objects.
+      if (jsc_value_object_has_property(message, "bytes")) read.bytes_base64 = js_string_property(message, "bytes");
     }
-    if (key.empty() || key != run_key_) {
+    return read;
+  }
+
+  gboolean on_page_call(JSCValue* message, WebKitScriptMessageReply* reply) {
+    PageMessage read = read_page_message(message);
+    if (read.key.empty() || read.key != run_key_) {
       std::fprintf(stderr, "zirvanta: dropped a page call that did not carry this run's key\n");
       return FALSE;  // never answered: WebKit settles the raw message with undefined
     }
     CommandCall call;
-    call.name = jsc_value_is_string(message) ? std::string(name) : js_string_property(message, "cmd");
+    call.name = std::move(read.name);
     call.window_label = main_window().label;
     call.origin = origin_of(view_ ? webkit_web_view_get_uri(view_) : nullptr);
     call.top_frame = true;  // only the top frame's bridge holds the key
     call.events = queue_;
     call.reply = Responder(make_page_reply_channel(queue_, PendingReply(reply, jsc_value_get_context(message))));
 
-    if (jsc_value_is_string(message)) {
-      call.payload.json = nlohmann::json::parse(arguments, nullptr, false);
-      if (call.payload.json.is_discarded()) {
-        call.reply.reject("The call's arguments are not valid JSON.");
-        return TRUE;
-      }
-      route(std::move(call));
-      return TRUE;
-    }
-    if (std::string headers = js_string_property(message, "headers"); !headers.empty()) {
-      nlohmann::json parsed = nlohmann::json::parse(headers, nullptr, false);
+    if (!read.headers.empty()) {
+      nlohmann::json parsed = nlohmann::json::parse(read.headers, nullptr, false);
       if (parsed.is_object()) {
         for (auto& [name, value] : parsed.items()) {
           if (value.is_string()) call.headers[name] = value.get<std::string>();
         }
       }
     }
-    GObjectPtr<JSCValue> payload(jsc_value_object_get_property(message, "payload"));
-    if (jsc_value_object_has_property(message, "bytes")) {
-      // Raw bodies cross as base64: WebKit's message serialisation turns typed arrays into objects.
-      std::string encoded = js_string_property(message, "bytes");
+    if (read.bytes_base64) {
       gsize length = 0;
-      GCharPtr data(reinterpret_cast<char*>(g_base64_decode(encoded.c_str(), &length)));
+      GCharPtr data(reinterpret_cast<char*>(g_base64_decode(read.bytes_base64->c_str(), &length)));
       call.payload.is_bytes = true;
       call.payload.bytes.assign(data.get(), data.get() + length);
-    } else if (payload && jsc_value_is_string(payload.get())) {
-      GCharPtr text(jsc_value_to_string(payload.get()));
-      call.payload.json = nlohmann::json::parse(text.get(), nullptr, false);
+    } else if (!read.arguments.empty()) {
+      call.payload.json = nlohmann::json::parse(read.arguments, nullptr, false);
       if (call.payload.json.is_discarded()) {
         call.reply.reject("The call's arguments are not valid JSON.");
         return TRUE;

@@ -1,18 +1,10 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { fakeMatchMedia } from "@/test/matchMedia";
 import { THEME_STORAGE_KEY, ThemeProvider, useTheme, type Theme } from "./theme-provider";
 
 function setSystemDark(dark: boolean) {
-  window.matchMedia = vi.fn((query: string) => ({
-    matches: dark && query === "(prefers-color-scheme: dark)",
-    media: query,
-    onchange: null,
-    addListener: () => {},
-    removeListener: () => {},
-    addEventListener: () => {},
-    removeEventListener: () => {},
-    dispatchEvent: () => false,
-  })) as unknown as typeof window.matchMedia;
+  window.matchMedia = vi.fn(fakeMatchMedia(dark ? ["(prefers-color-scheme: dark)"] : []));
 }
 
 function ThemeProbe() {

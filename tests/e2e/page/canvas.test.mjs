@@ -1,14 +1,13 @@
 // The canvas in a real browser: the built page (dist/) with a fake desktop bridge.
 // Run: npx vite build && node --test tests/e2e/page/canvas.test.mjs
-import { after, afterEach, before, beforeEach, describe, test } from "node:test";
+import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
+import { fakeBridgeScript, servedBrowser } from "./harness.mjs";
 
 const CANVAS = "c1";
 const KEY = `flow-data-${CANVAS}`;
 
-let server;
-let browser;
+const shared = servedBrowser();
 let page;
 
 const workspace = (title = "Plan") =>
@@ -18,7 +17,7 @@ const workspace = (title = "Plan") =>
   });
 
 async function openCanvas(flow) {
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${shared.server.origin}/`);
   await page.evaluate(
     ([ws, key, data]) => {
       localStorage.clear();
@@ -27,7 +26,7 @@ async function openCanvas(flow) {
     },
     [workspace(), KEY, flow ? JSON.stringify(flow) : null],
   );
-  await page.goto(`${server.origin}/canvas`);
+  await page.goto(`${shared.server.origin}/canvas`);
   await page.locator(".react-flow__pane").waitFor();
 }
 
@@ -77,16 +76,8 @@ async function addFromMenu(label, at = { x: 30, y: 450 }) {
 
 const textNode = (id, x, y, extra = {}) => ({ id, type: "text", position: { x, y }, data: { id, title: "Text Prompt", text: "" }, style: { width: 384, height: 248 }, ...extra });
 
-before(async () => {
-  server = await serveDist();
-  ({ browser } = await launchBrowser());
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 beforeEach(async () => {
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  page = await shared.browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.addInitScript(
     fakeBridgeScript({
       "plugin:dialog|save": () => "/home/u/out.plinthar.json",

@@ -4,6 +4,7 @@ import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -58,6 +59,23 @@ export async function launchBrowser(extraArgs = []) {
     ],
   });
   return { browser, close: () => browser.close() };
+}
+
+/**
+ * The hooks every journey file needs: dist/ served and one Chromium for the whole file. The
+ * returned object's `server` and `browser` are set once the file's tests run.
+ */
+export function servedBrowser() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await serveDist();
+    ({ browser: shared.browser } = await launchBrowser());
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 /**

@@ -1,12 +1,11 @@
 // The home page in a real browser: the built page (dist/) with a
 // fake desktop bridge. Run: npm run build && node --test tests/e2e/page/home.test.mjs
-import { after, afterEach, before, beforeEach, describe, test } from "node:test";
+import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { artefactDir, fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
+import { artefactDir, fakeBridgeScript, servedBrowser } from "./harness.mjs";
 
-let server;
-let browser;
+const shared = servedBrowser();
 let context;
 let page;
 
@@ -16,26 +15,18 @@ const stored = async () =>
   page.evaluate(() => JSON.parse(localStorage.getItem("zirvant-workspace") ?? "null")?.state ?? null);
 
 async function openHome(canvases = []) {
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${shared.server.origin}/`);
   await page.evaluate((list) => {
     localStorage.clear();
     localStorage.setItem("zirvant-workspace", JSON.stringify({ state: { canvases: list, activeCanvasId: null }, version: 0 }));
   }, canvases);
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${shared.server.origin}/`);
   await page.getByText("Workspace", { exact: true }).waitFor();
 }
 
-before(async () => {
-  server = await serveDist();
-  ({ browser } = await launchBrowser());
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 beforeEach(async () => {
   await context?.close();
-  context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: "dark" });
+  context = await shared.browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: "dark" });
   await context.addInitScript(fakeBridgeScript({}));
   page = await context.newPage();
 });

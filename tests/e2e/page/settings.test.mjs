@@ -1,13 +1,12 @@
 // The settings page and the update check in a real browser: the
 // built page (dist/) with a fake desktop bridge whose folder picker is scripted and whose
 // updater refuses as the platform does. Run: npm run build && node --test tests/e2e/page/settings.test.mjs
-import { after, afterEach, before, beforeEach, describe, test } from "node:test";
+import { afterEach, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { artefactDir, fakeBridgeScript, launchBrowser, serveDist } from "./harness.mjs";
+import { artefactDir, fakeBridgeScript, servedBrowser } from "./harness.mjs";
 
-let server;
-let browser;
+const shared = servedBrowser();
 let context;
 let page;
 let consoleLines;
@@ -23,17 +22,9 @@ const ANSWERS = {
   },
 };
 
-before(async () => {
-  server = await serveDist();
-  ({ browser } = await launchBrowser());
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 beforeEach(async () => {
   await context?.close();
-  context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: "dark", permissions: [] });
+  context = await shared.browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: "dark", permissions: [] });
   await context.addInitScript(fakeBridgeScript(ANSWERS));
   page = await context.newPage();
   consoleLines = [];
@@ -48,7 +39,7 @@ const pickerCalls = () =>
 
 describe("settings page", () => {
   test("the tabs, the theme menu, and the theme surviving a reload", async () => {
-    await page.goto(`${server.origin}/settings`);
+    await page.goto(`${shared.server.origin}/settings`);
     await page.getByRole("heading", { name: "Settings" }).waitFor();
     const tabs = page.getByRole("tab");
     assert.deepEqual(await tabs.allTextContents(), ["General", "Providers", "Prompts"]);
@@ -74,12 +65,12 @@ describe("settings page", () => {
     await page.getByRole("menuitem", { name: "Dark" }).click();
     await page.screenshot({ path: path.join(artefactDir, "settings-dark.png"), fullPage: true });
     await page.getByText("Home", { exact: true }).click();
-    await page.waitForURL(`${server.origin}/`);
+    await page.waitForURL(`${shared.server.origin}/`);
     assert.equal(await page.evaluate(() => document.documentElement.className), "dark");
   });
 
   test("choose and reset the export folder with a scripted picker", async () => {
-    await page.goto(`${server.origin}/settings`);
+    await page.goto(`${shared.server.origin}/settings`);
     await page.evaluate(() => {
       window.__pickerAnswers = ["/home/me/Canvas exports"];
     });
@@ -119,7 +110,7 @@ describe("settings page", () => {
 describe("update check", () => {
   test("exactly one 'Failed to check for updates:' line about 3 s after start, and no toast", async () => {
     const started = Date.now();
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${shared.server.origin}/`);
     await page.getByText("Workspace", { exact: true }).waitFor();
     const failures = () => consoleLines.filter((line) => line.text.startsWith("Failed to check for updates:"));
     await page.waitForTimeout(2500);

@@ -158,15 +158,12 @@ export function RightArrowIcon(props: IconProps) {
   );
 }
 
+// Every node handle shows this icon, so it is one shape: each shape of an SVG costs the
+// browser paint work on every frame of a drag across a large canvas.
 export function GripDotsIcon(props: IconProps) {
   return (
     <svg width={20} height={20} viewBox="0 0 20 20" fill="none" xmlns={SVG_NS} {...props}>
-      <circle cx={7.5} cy={5} r={1.5} fill="#8E63EC" />
-      <circle cx={12.5} cy={5} r={1.5} fill="#8E63EC" />
-      <circle cx={7.5} cy={10} r={1.5} fill="#8E63EC" />
-      <circle cx={12.5} cy={10} r={1.5} fill="#8E63EC" />
-      <circle cx={7.5} cy={15} r={1.5} fill="#8E63EC" />
-      <circle cx={12.5} cy={15} r={1.5} fill="#8E63EC" />
+      <path d="M6.0 5a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0ZM11.0 5a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0ZM6.0 10a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0ZM11.0 10a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0ZM6.0 15a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0ZM11.0 15a1.5 1.5 0 1 0 3 0a1.5 1.5 0 1 0 -3 0Z" fill="#8E63EC" />
     </svg>
   );
 }
@@ -174,8 +171,12 @@ export function GripDotsIcon(props: IconProps) {
 export function BoltCircleIcon(props: IconProps) {
   return (
     <svg width={18} height={18} viewBox="0 0 18 18" fill="none" xmlns={SVG_NS} {...props}>
-      <circle cx={9} cy={9} r={7.5} stroke="#CDD1D6" strokeWidth={1} {...LINE} />
-      <path d="M9.75 4.5L6.25 9.75H9.25L8.25 13.5L11.75 8.25H8.75L9.75 4.5Z" stroke="#CDD1D6" strokeWidth={1} {...LINE} />
+      <path
+        d="M1.5 9a7.5 7.5 0 1 0 15 0a7.5 7.5 0 1 0 -15 0ZM9.75 4.5L6.25 9.75H9.25L8.25 13.5L11.75 8.25H8.75L9.75 4.5Z"
+        stroke="#CDD1D6"
+        strokeWidth={1}
+        {...LINE}
+      />
     </svg>
   );
 }

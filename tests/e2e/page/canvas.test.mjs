@@ -150,21 +150,27 @@ describe("canvas", () => {
     assert.deepEqual(await positionOf("b"), { x: 600, y: 300 });
   });
 
-  test("a node resized below its minimum is stored at the minimum", async () => {
+  test("a node is resized by its corner under the pointer, outwards as far as it goes and never below its minimum", async () => {
+    const text = textNode("n", 0, 0, { style: { width: 500, height: 400 } });
+    const file = { ...textNode("n", 0, 0), type: "file", data: { id: "n", title: "File", label: "" }, style: { width: 400, height: 300 } };
     const cases = [
-      { node: textNode("n", 0, 0, { style: { width: 500, height: 400 } }), min: { width: 384, height: 248 } },
-      { node: { ...textNode("n", 0, 0), type: "file", data: { id: "n", title: "File", label: "" }, style: { width: 400, height: 300 } }, min: { width: 280, height: 180 } },
+      { node: text, by: { x: -600, y: -600 }, size: () => ({ width: 384, height: 248 }) },
+      { node: file, by: { x: -600, y: -600 }, size: () => ({ width: 280, height: 180 }) },
+      // Outwards the pointer runs ahead of the corner, off the node, for the whole drag.
+      { node: text, by: { x: 160, y: 96 }, size: (zoom) => ({ width: 500 + 160 / zoom, height: 400 + 96 / zoom }) },
     ];
-    for (const { node, min } of cases) {
+    for (const { node, by, size } of cases) {
       await openCanvas({ nodes: [node], edges: [] });
       await page.locator('[data-id="n"]').waitFor({ state: "visible" });
-      await fitViewAtRest();
+      const zoom = await fitViewAtRest();
+      await page.locator('[data-id="n"]').hover();
       const corner = page.locator('[data-id="n"] .react-flow__resize-control.handle.bottom.right');
       const box = await corner.boundingBox();
-      await drag(corner, { x: box.x - 600, y: box.y - 600 });
+      await drag(corner, { x: box.x + box.width / 2 + by.x, y: box.y + box.height / 2 + by.y });
       const [saved] = (await stored()).nodes;
-      const size = { width: saved.width ?? saved.style.width, height: saved.height ?? saved.style.height };
-      assert.deepEqual(size, min, node.type);
+      const got = { width: saved.width ?? saved.style.width, height: saved.height ?? saved.style.height };
+      const want = size(zoom);
+      assert.ok(Math.abs(got.width - want.width) <= 2 && Math.abs(got.height - want.height) <= 2, `${node.type}: ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
     }
   });
 

@@ -36,6 +36,11 @@ export const NODE_TYPES: NodeTypes = { chat: ChatNode, image: ImageNode, text: T
 export const EDGE_TYPES: EdgeTypes = { pulse: PulseEdge };
 const DEFAULT_EDGE_OPTIONS = { type: "pulse" };
 const PRO_OPTIONS = { hideAttribution: true };
+// Made once: the view renders on every step of a drag, and an unchanged element is not
+// rendered again.
+const HEADER = <CanvasHeader />;
+const TOOLBAR = <CanvasToolbar />;
+const BACKGROUND = <Background gap={16} bgColor="var(--color-gray-900)" />;
 
 /** Drag and resize steps may be saved together; any other change is saved at once. */
 export function isTransientChange(changes: NodeChange<CanvasNode>[]): boolean {
@@ -137,7 +142,7 @@ export function CanvasView() {
         </div>
       )}
       <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
-        <CanvasHeader />
+        {HEADER}
       </div>
       <div className="absolute inset-0 z-0">
         <ReactFlow<CanvasNode, CanvasEdge>
@@ -165,8 +170,8 @@ export function CanvasView() {
           fitView
           colorMode={theme}
         >
-          <CanvasToolbar />
-          <Background gap={16} bgColor="var(--color-gray-900)" />
+          {TOOLBAR}
+          {BACKGROUND}
           {menu && (
             <CanvasContextMenu
               top={menu.top}

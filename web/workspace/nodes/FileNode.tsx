@@ -7,7 +7,7 @@ import { patchNodeData } from "@/workspace/canvas/layout";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
 import { FILE_ACCEPT, fileSizeError, fileTypeIcon, formatFileSize, storageFitError } from "./fileAttachment";
-import { FILE_FRAME, NodeFrame } from "./NodeFrame";
+import { FILE_FRAME, NodeFrame, setNodeData } from "./NodeFrame";
 
 function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -39,16 +39,15 @@ export async function attachFile(nodeId: string, file: File): Promise<string | n
     dataUri,
     sizeBytes: file.size,
   };
-  const { nodes, edges, setNodes } = useCanvasFlowStore.getState();
-  const next = patchNodeData(nodes, nodeId, { file: attached, title: file.name });
-  const noRoom = storageFitError(canvasId, next, edges);
+  const { nodes, edges } = useCanvasFlowStore.getState();
+  const patch = { file: attached, title: file.name };
+  const noRoom = storageFitError(canvasId, patchNodeData(nodes, nodeId, patch), edges);
   if (noRoom) return noRoom;
-  setNodes((current) => patchNodeData(current, nodeId, { file: attached, title: file.name }));
+  setNodeData(nodeId, patch);
   return null;
 }
 
 export function FileNode({ id, data, selected }: NodeProps<FileFlowNode>) {
-  const setNodes = useCanvasFlowStore((state) => state.setNodes);
   const [dragOver, setDragOver] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const coloured = typeof data.color === "string" && data.color !== "";
@@ -108,7 +107,7 @@ export function FileNode({ id, data, selected }: NodeProps<FileFlowNode>) {
                 type="button"
                 title="Remove file"
                 className="shrink-0 text-zinc-600 hover:text-red-400 transition-colors"
-                onClick={() => setNodes((nodes) => patchNodeData(nodes, id, { file: undefined, title: "File" }))}
+                onClick={() => setNodeData(id, { file: undefined, title: "File" })}
               >
                 <X className="w-4 h-4" />
               </button>
@@ -116,7 +115,7 @@ export function FileNode({ id, data, selected }: NodeProps<FileFlowNode>) {
             <textarea
               placeholder="Add a note (optional)..."
               value={typeof data.label === "string" ? data.label : ""}
-              onChange={(event) => setNodes((nodes) => patchNodeData(nodes, id, { label: event.target.value }))}
+              onChange={(event) => setNodeData(id, { label: event.target.value })}
               className="nowheel w-full text-xs bg-(--chat-input-bg) text-(--text-main) placeholder:text-zinc-600 border-0 rounded-lg p-2 resize-none focus:outline-none focus:ring-1 focus:ring-indigo-500/50 min-h-[48px]"
             />
             <button type="button" className="text-xs text-zinc-500 hover:text-zinc-300 transition-colors text-center" onClick={openPicker}>

@@ -92,6 +92,17 @@ export const FILE_FRAME: FrameKind = {
   dialogDescription: "Permanently delete this file node?",
 };
 
+/**
+ * Where the pointer cannot hover (a touch screen), the resize edges are always present;
+ * elsewhere they are mounted only while the pointer is over the node or a resize runs. Eight
+ * invisible controls on every node made each frame of a drag on a large canvas several
+ * times slower, and a control can only be grabbed by a pointer that is over the node anyway.
+ */
+const RESIZER_ALWAYS_MOUNTED = typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(hover: none)").matches;
+
+const RESIZER_LINE_STYLE = { opacity: 0 };
+const RESIZER_HANDLE_STYLE = { width: 10, height: 10, borderRadius: 5, opacity: 0 };
+
 const stop = (event: SyntheticEvent) => event.stopPropagation();
 
 /**
@@ -106,6 +117,14 @@ export const portalEventGuard = {
   onContextMenu: stop,
   onKeyDown: stop,
 };
+
+/**
+ * Merges `patch` into one node's data through the store. Nodes call the store when an event
+ * comes, rather than subscribing to it, so a drag does not wake every node on the canvas.
+ */
+export function setNodeData(nodeId: string, patch: Record<string, unknown>): void {
+  useCanvasFlowStore.getState().setNodes((nodes) => patchNodeData(nodes, nodeId, patch));
+}
 
 /** Adds a copy of a node through the flow, with an id no node on the canvas has. */
 export function useDuplicateNode(nodeId: string, titleBase: string): () => void {
@@ -140,31 +159,50 @@ export interface NodeFrameProps {
   children: ReactNode;
 }
 
-export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFrameProps) {
-  const setNodes = useCanvasFlowStore((state) => state.setNodes);
-  const setEdges = useCanvasFlowStore((state) => state.setEdges);
+/** Lives in the open menu only, so that closed nodes keep no subscription to the flow. */
+function DuplicateMenuItem({ id, kind }: { id: string; kind: FrameKind }) {
   const duplicate = useDuplicateNode(id, kind.copyTitleBase);
+  return (
+    <DropdownMenuItem className="gap-2 cursor-pointer focus:bg-zinc-800 focus:text-white" onSelect={duplicate}>
+      <RingSpokesIcon className="w-4 h-4" />
+      {kind.duplicateLabel}
+    </DropdownMenuItem>
+  );
+}
+
+export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFrameProps) {
   const [deleteOpen, setDeleteOpen] = useState(false);
+  const [pointerOver, setPointerOver] = useState(false);
+  const [resizing, setResizing] = useState(false);
   const coloured = typeof data.color === "string" && data.color !== "";
   const frameColor = coloured ? data.color! : "var(--color-grad-start)";
   const title = data.title ?? kind.fallbackTitle;
 
   const remove = () => {
+    const { setNodes, setEdges } = useCanvasFlowStore.getState();
     setNodes((nodes) => withoutNode(nodes, id));
     setEdges((edges) => withoutNodeEdges(edges, id));
     setDeleteOpen(false);
   };
 
   return (
-    <div className={cn("relative group w-full h-full", kind.outerMinClass)}>
-      <NodeResizer
-        color={frameColor}
-        isVisible
-        minWidth={kind.minWidth}
-        minHeight={kind.minHeight}
-        lineStyle={{ opacity: 0 }}
-        handleStyle={{ width: 10, height: 10, borderRadius: 5, opacity: 0 }}
-      />
+    <div
+      className={cn("relative group w-full h-full", kind.outerMinClass)}
+      onPointerEnter={() => setPointerOver(true)}
+      onPointerLeave={() => setPointerOver(false)}
+    >
+      {(pointerOver || resizing || RESIZER_ALWAYS_MOUNTED) && (
+        <NodeResizer
+          color={frameColor}
+          isVisible
+          minWidth={kind.minWidth}
+          minHeight={kind.minHeight}
+          lineStyle={RESIZER_LINE_STYLE}
+          handleStyle={RESIZER_HANDLE_STYLE}
+          onResizeStart={() => setResizing(true)}
+          onResizeEnd={() => setResizing(false)}
+        />
+      )}
       {kind.inputHandle && <HandleKnob type="target" />}
       <HandleKnob type="source" />
       <Card
@@ -215,15 +253,12 @@ export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFra
                         title={kind.swatchTitles ? swatch.name : undefined}
                         className="w-6 h-6 rounded-full border border-zinc-700 hover:scale-110 transition-transform"
                         style={{ background: swatch.value || "linear-gradient(135deg, #ec4899 0%, #8b5cf6 100%)" }}
-                        onClick={() => setNodes((nodes) => patchNodeData(nodes, id, { color: swatch.value }))}
+                        onClick={() => setNodeData(id, { color: swatch.value })}
                       />
                     ))}
                   </DropdownMenuSubContent>
                 </DropdownMenuSub>
-                <DropdownMenuItem className="gap-2 cursor-pointer focus:bg-zinc-800 focus:text-white" onSelect={duplicate}>
-                  <RingSpokesIcon className="w-4 h-4" />
-                  {kind.duplicateLabel}
-                </DropdownMenuItem>
+                <DuplicateMenuItem id={id} kind={kind} />
                 <DropdownMenuSeparator className="bg-zinc-800" />
                 <DropdownMenuItem
                   className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer"

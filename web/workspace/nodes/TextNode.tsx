@@ -6,11 +6,10 @@ import { BoltCircleIcon } from "@/ui/icons";
 import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
-import { patchNodeData } from "@/workspace/canvas/layout";
 import { useTokenCount } from "@/workspace/context/tokens";
 import { MIN_NODE_SIZES, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
-import { NodeFrame, portalEventGuard, TEXT_FRAME } from "./NodeFrame";
+import { NodeFrame, portalEventGuard, setNodeData, TEXT_FRAME } from "./NodeFrame";
 
 /** A stored style below the text node's minimum is raised to it; null when nothing changes. */
 export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
@@ -52,7 +51,6 @@ function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
 }
 
 export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
-  const setNodes = useCanvasFlowStore((state) => state.setNodes);
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
@@ -60,7 +58,7 @@ export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
 
   useEffect(() => {
     let enlarged = false;
-    setNodes((nodes) =>
+    useCanvasFlowStore.getState().setNodes((nodes) =>
       nodes.map((node) => {
         if (node.id !== id) return node;
         const style = enlargedTextStyle(node);
@@ -88,7 +86,7 @@ export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
         <Textarea
           placeholder="Enter text content here..."
           value={text}
-          onChange={(event) => setNodes((nodes) => patchNodeData(nodes, id, { text: event.target.value }))}
+          onChange={(event) => setNodeData(id, { text: event.target.value })}
           className="nowheel h-full w-full min-h-[200px] bg-transparent border-0 text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0 resize-none text-sm p-4 rounded-b-xl"
           style={{ fontSize: "14px", lineHeight: "1.5" }}
         />

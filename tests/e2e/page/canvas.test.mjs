@@ -108,11 +108,20 @@ describe("canvas", () => {
     assert.equal((await stored()).nodes.length, 0);
   });
 
-  test("a canvas opens with the view fitted to all its nodes", async () => {
+  test("a canvas opens with the view fitted to all its nodes, saved at most once (the sizes the flow measured)", async () => {
+    await page.addInitScript((key) => {
+      window.__canvasWrites = 0;
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (name, value) {
+        if (name === key) window.__canvasWrites++;
+        return setItem.call(this, name, value);
+      };
+    }, KEY);
     const file = { ...textNode("f", 1200, 700), type: "file", data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } };
     await openCanvas({ nodes: [textNode("a", 0, 0), file, textNode("b", 1500, 0)], edges: [] });
     await page.locator('[data-id="f"]').waitFor({ state: "visible" });
     await viewAtRest();
+    assert.ok((await page.evaluate(() => window.__canvasWrites)) <= 1);
     const pane = await page.locator(".react-flow__pane").boundingBox();
     for (const id of ["a", "f", "b"]) {
       const box = await page.locator(`[data-id="${id}"]`).boundingBox();

@@ -58,15 +58,14 @@ export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
 
   useEffect(() => {
     let enlarged = false;
-    useCanvasFlowStore.getState().setNodes((nodes) =>
-      nodes.map((node) => {
-        if (node.id !== id) return node;
-        const style = enlargedTextStyle(node);
-        if (!style) return node;
-        enlarged = true;
-        return { ...node, style };
-      }),
-    );
+    useCanvasFlowStore.getState().setNodes((nodes) => {
+      const node = nodes.find((candidate) => candidate.id === id);
+      const style = node ? enlargedTextStyle(node) : null;
+      // The list itself when nothing grows, so opening a canvas does not save it once per node.
+      if (!style) return nodes;
+      enlarged = true;
+      return nodes.map((candidate) => (candidate === node ? { ...candidate, style } : candidate));
+    });
     // While the view's first fit waits for node sizes, measuring this node alone would run it
     // before the others are measured; the flow measures every newly drawn node anyway.
     if (!enlarged && !flow.getState().fitViewQueued) updateNodeInternals(id);

@@ -83,6 +83,19 @@ describe("actions", () => {
     expect(stored()).toBe('{"nodes":[],"edges":[]}');
   });
 
+  it("an updater that returns the lists it was given writes nothing and keeps the state", () => {
+    open();
+    store().setNodes([text]);
+    const before = store();
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    store().setNodes((nodes) => nodes);
+    store().setEdges((edges) => edges);
+    expect(setItem).not.toHaveBeenCalled();
+    expect(store()).toBe(before);
+    store().setNodes((nodes) => [...nodes]);
+    expect(setItem).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
     ["not JSON", "{oops"],
     ["null", "null"],

@@ -113,7 +113,11 @@ export function flushCanvasSave(): void {
 
 export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
   const commit = (change: (state: CanvasFlowState) => Partial<CanvasFlowState>, coalesce = false) => {
-    set(change);
+    const state = get();
+    const next = change(state);
+    // An updater that hands back the very lists it was given changed nothing: no render, no write.
+    if (Object.entries(next).every(([key, value]) => Object.is(value, state[key as keyof CanvasFlowState]))) return;
+    set(next);
     if (coalesce) scheduleSave();
     else writeOpenCanvas();
   };

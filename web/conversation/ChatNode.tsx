@@ -2,11 +2,11 @@
 import type { NodeProps } from "@xyflow/react";
 import { MIN_NODE_SIZES } from "@/workspace/stores/canvasFlowStore";
 import type { ChatFlowNode } from "@/workspace/stores/types";
-import { NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
+import { memoNode, NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
 
 const CHAT_FRAME = plainFrame(MIN_NODE_SIZES.chat.width, MIN_NODE_SIZES.chat.height, "Untitled");
 
-export function ChatNode({ id, data, selected }: NodeProps<ChatFlowNode>) {
+export const ChatNode = memoNode(function ChatNode({ id, data, selected }: NodeProps<ChatFlowNode>) {
   const messages = Array.isArray(data.messages) ? data.messages : [];
   return (
     <NodeFrame id={id} data={data} selected={!!selected} kind={CHAT_FRAME}>
@@ -19,4 +19,4 @@ export function ChatNode({ id, data, selected }: NodeProps<ChatFlowNode>) {
       </div>
     </NodeFrame>
   );
-}
+});

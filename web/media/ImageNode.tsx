@@ -2,11 +2,11 @@
 import type { NodeProps } from "@xyflow/react";
 import { MIN_NODE_SIZES } from "@/workspace/stores/canvasFlowStore";
 import type { ImageFlowNode } from "@/workspace/stores/types";
-import { NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
+import { memoNode, NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
 
 const IMAGE_FRAME = plainFrame(MIN_NODE_SIZES.image.width, MIN_NODE_SIZES.image.height, "Image Gen");
 
-export function ImageNode({ id, data, selected }: NodeProps<ImageFlowNode>) {
+export const ImageNode = memoNode(function ImageNode({ id, data, selected }: NodeProps<ImageFlowNode>) {
   const images = Array.isArray(data.images) ? data.images : [];
   const latest = images[images.length - 1];
   return (
@@ -16,4 +16,4 @@ export function ImageNode({ id, data, selected }: NodeProps<ImageFlowNode>) {
       </div>
     </NodeFrame>
   );
-}
+});

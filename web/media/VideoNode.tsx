@@ -2,11 +2,11 @@
 import type { NodeProps } from "@xyflow/react";
 import { MIN_NODE_SIZES } from "@/workspace/stores/canvasFlowStore";
 import type { VideoFlowNode } from "@/workspace/stores/types";
-import { NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
+import { memoNode, NodeFrame, plainFrame } from "@/workspace/nodes/NodeFrame";
 
 const VIDEO_FRAME = plainFrame(MIN_NODE_SIZES.video.width, MIN_NODE_SIZES.video.height, "Video Gen");
 
-export function VideoNode({ id, data, selected }: NodeProps<VideoFlowNode>) {
+export const VideoNode = memoNode(function VideoNode({ id, data, selected }: NodeProps<VideoFlowNode>) {
   const videos = Array.isArray(data.images) ? data.images : [];
   return (
     <NodeFrame id={id} data={data} selected={!!selected} kind={VIDEO_FRAME}>
@@ -15,4 +15,4 @@ export function VideoNode({ id, data, selected }: NodeProps<VideoFlowNode>) {
       </div>
     </NodeFrame>
   );
-}
+});

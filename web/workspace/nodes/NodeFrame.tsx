@@ -1,6 +1,6 @@
 // The chrome of a canvas node: resizer, handle knobs, card, header with title, badge and menu,
 // colour, duplicate and delete.
-import { useState, type ReactNode, type SyntheticEvent } from "react";
+import { memo, useState, type ReactNode, type SyntheticEvent } from "react";
 import { Handle, NodeResizer, Position, useReactFlow } from "@xyflow/react";
 import { Paperclip } from "lucide-react";
 import { Button } from "@/ui/button";
@@ -124,6 +124,15 @@ export const portalEventGuard = {
  */
 export function setNodeData(nodeId: string, patch: Record<string, unknown>): void {
   useCanvasFlowStore.getState().setNodes((nodes) => patchNodeData(nodes, nodeId, patch));
+}
+
+/**
+ * A node component that renders again only when its id, data or selection changes. The flow
+ * also passes position and size, which change on every step of a drag, and measured sizes
+ * while a canvas opens; a node draws itself from the first three alone.
+ */
+export function memoNode<P extends { id: string; data: unknown; selected?: boolean }>(component: (props: P) => ReactNode) {
+  return memo(component, (prev, next) => prev.id === next.id && prev.data === next.data && prev.selected === next.selected);
 }
 
 /** Adds a copy of a node through the flow, with an id no node on the canvas has. */

@@ -9,7 +9,7 @@ import { cn } from "@/ui/utils";
 import { useTokenCount } from "@/workspace/context/tokens";
 import { MIN_NODE_SIZES, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
-import { NodeFrame, portalEventGuard, setNodeData, TEXT_FRAME } from "./NodeFrame";
+import { memoNode, NodeFrame, portalEventGuard, setNodeData, TEXT_FRAME } from "./NodeFrame";
 
 /** A stored style below the text node's minimum is raised to it; null when nothing changes. */
 export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
@@ -50,7 +50,7 @@ function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
   );
 }
 
-export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
+export const TextNode = memoNode(function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
@@ -92,4 +92,4 @@ export function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
       </CardContent>
     </NodeFrame>
   );
-}
+});

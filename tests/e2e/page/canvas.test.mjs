@@ -183,6 +183,31 @@ describe("canvas", () => {
     }
   });
 
+  test("resize edges are there while a mouse is over the node, and always where a touch screen is present", async () => {
+    const edges = () => page.locator('[data-id="n"] .react-flow__resize-control').count();
+    await openCanvas({ nodes: [textNode("n", 0, 0)], edges: [] });
+    await page.locator('[data-id="n"]').waitFor({ state: "visible" });
+    await page.mouse.move(5, 5);
+    assert.equal(await edges(), 0);
+    await page.locator('[data-id="n"]').hover();
+    assert.equal(await edges(), 8);
+    await page.mouse.move(5, 5);
+    assert.equal(await edges(), 0);
+
+    const touch = await shared.browser.newContext({ hasTouch: true, viewport: { width: 1400, height: 900 } });
+    try {
+      await page.close();
+      page = await touch.newPage();
+      await page.addInitScript(fakeBridgeScript({}));
+      await openCanvas({ nodes: [textNode("n", 0, 0)], edges: [] });
+      await page.locator('[data-id="n"]').waitFor({ state: "visible" });
+      assert.equal(await edges(), 8);
+    } finally {
+      await page.close();
+      await touch.close();
+    }
+  });
+
   test("connecting twice makes one edge; a connection dropped on the pane makes a chat node above it", async () => {
     await openCanvas({ nodes: [textNode("a", 0, 0), { ...textNode("b", 600, 0), type: "file", data: { id: "b", title: "File", label: "" }, style: { width: 320, height: 220 } }], edges: [] });
     const source = page.locator('[data-id="a"] .react-flow__handle-right');

@@ -93,12 +93,12 @@ export const FILE_FRAME: FrameKind = {
 };
 
 /**
- * Where the pointer cannot hover (a touch screen), the resize edges are always present;
- * elsewhere they are mounted only while the pointer is over the node or a resize runs. Eight
- * invisible controls on every node made each frame of a drag on a large canvas several
- * times slower, and a control can only be grabbed by a pointer that is over the node anyway.
+ * The resize edges are mounted only while the pointer is over the node or a resize runs:
+ * eight invisible controls on every node made each frame of a drag on a large canvas several
+ * times slower, and a mouse reaches an edge only by passing over the node. A touch lands
+ * without passing over anything, so where a touch screen is present they are always there.
  */
-const RESIZER_ALWAYS_MOUNTED = typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(hover: none)").matches;
+const RESIZER_ALWAYS_MOUNTED = typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(any-pointer: coarse)").matches;
 
 const RESIZER_LINE_STYLE = { opacity: 0 };
 const RESIZER_HANDLE_STYLE = { width: 10, height: 10, borderRadius: 5, opacity: 0 };

@@ -98,7 +98,8 @@ export const FILE_FRAME: FrameKind = {
  * times slower, and a mouse reaches an edge only by passing over the node. A touch lands
  * without passing over anything, so where a touch screen is present they are always there.
  */
-const RESIZER_ALWAYS_MOUNTED = typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(any-pointer: coarse)").matches;
+const RESIZER_ALWAYS_MOUNTED =
+  typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia("(any-pointer: coarse)").matches;
 
 const RESIZER_LINE_STYLE = { opacity: 0 };
 const RESIZER_HANDLE_STYLE = { width: 10, height: 10, borderRadius: 5, opacity: 0 };

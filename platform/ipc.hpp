@@ -1,6 +1,7 @@
 #pragma once
 // What a page call is once it has crossed the bridge, independent of the web view behind it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,6 @@ struct CommandCall {
 
 /// The program's command dispatch: true when it took the call (moved from it, and will answer it);
 /// false leaves the call untouched for the framework to refuse.
-using InvokeHandler = bool (*)(CommandCall&& call);
+using InvokeHandler = std::function<bool(CommandCall&& call)>;
 
 }  // namespace zirvanta::platform

@@ -1,0 +1,19 @@
+#pragma once
+// What a command may use besides its arguments. Built once in main; tests build their own.
+#include <memory>
+
+#include "credentials/credential_store.hpp"
+#include "dispatch/sleeper.hpp"
+#include "net/endpoints.hpp"
+#include "net/http.hpp"
+
+namespace zirvanta {
+
+struct Services {
+  std::shared_ptr<net::HttpTransport> http;
+  std::shared_ptr<credentials::CredentialStore> credentials;
+  std::shared_ptr<Sleeper> sleeper;
+  net::ProviderEndpoints endpoints;
+};
+
+}  // namespace zirvanta

@@ -1,0 +1,23 @@
+#pragma once
+// The two image routes: what each sends and how a picture is taken from each answer.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/result.hpp"
+
+namespace zirvanta::media {
+
+/// "gemini" and "google" exactly; every other id goes to OpenAI.
+bool is_gemini_image_provider(const std::string& provider);
+
+nlohmann::json gemini_image_body(const std::string& prompt);
+/// `quality` is sent only for exactly "dall-e-3".
+nlohmann::json openai_image_body(const std::string& model, const std::string& prompt);
+
+/// The picture of a Gemini answer as a data URL: only the first part of the first candidate is read.
+Result<std::string> gemini_image_data_url(const nlohmann::json& answer);
+/// The picture of an OpenAI answer (`data[0].b64_json`) as a PNG data URL.
+Result<std::string> openai_image_data_url(const nlohmann::json& answer);
+
+}  // namespace zirvanta::media

@@ -1,0 +1,30 @@
+#pragma once
+// Reading provider answers without exceptions: each step on a missing member, a non-object, an
+// empty or absent array gives null, and every later step on null stays null.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zirvanta::media {
+
+inline const nlohmann::json& null_json() {
+  static const nlohmann::json null;
+  return null;
+}
+
+inline const nlohmann::json& member(const nlohmann::json& value, const char* key) {
+  if (!value.is_object()) return null_json();
+  auto found = value.find(key);
+  return found == value.end() ? null_json() : *found;
+}
+
+inline const nlohmann::json& first(const nlohmann::json& value) {
+  return value.is_array() && !value.empty() ? value.front() : null_json();
+}
+
+/// Compact JSON text, invalid UTF-8 replaced rather than thrown on.
+inline std::string compact(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace zirvanta::media

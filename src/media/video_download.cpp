@@ -1,0 +1,99 @@
+#include "media/video_download.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+
+namespace zirvanta::media {
+
+namespace {
+
+constexpr const char* kRefusedAddress = "The video address is not one on the Gemini API host; nothing was sent.";
+constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
+
+struct UrlDeleter {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+// One part of a parsed address; nothing when the address has none.
+std::optional<std::string> url_part(CURLU* handle, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+  std::string copy(text);
+  curl_free(text);
+  return copy;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = lower(c);
+  return text;
+}
+
+struct Origin {
+  std::string scheme, host, port;
+  bool operator==(const Origin&) const = default;
+};
+
+// The origin of a parsed address; nothing when it carries a user or password, or lacks a host.
+std::optional<Origin> origin_of(CURLU* handle) {
+  if (url_part(handle, CURLUPART_USER) || url_part(handle, CURLUPART_PASSWORD)) return std::nullopt;
+  auto scheme = url_part(handle, CURLUPART_SCHEME);
+  auto host = url_part(handle, CURLUPART_HOST);
+  auto port = url_part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || host->empty() || !port) return std::nullopt;
+  return Origin{lowered(*scheme), lowered(*host), *port};
+}
+
+// libcurl decodes percent escapes in a host; the check wants the host as written, so an authority
+// holding one is refused before parsing. This only ever refuses more.
+bool authority_has_escape(const std::string& text) {
+  std::size_t start = text.find(':');
+  if (text.rfind("//", 0) == 0) start = 0;
+  else if (start == std::string::npos || text.find_first_of("/?#") < start) return false;  // relative: no authority
+  else ++start;
+  start = text.find_first_not_of("/\\", start);
+  if (start == std::string::npos) return false;
+  const std::string authority = text.substr(start, text.find_first_of("/\\?#", start) - start);
+  return authority.find('%') != std::string::npos;
+}
+
+std::optional<Origin> parse_origin(const std::string& text) {
+  UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  return origin_of(handle.get());
+}
+
+// Sets `text` on `handle` (resolved against the address it holds) and checks the result.
+Result<VideoHop> checked_hop(CURLU* handle, const std::string& text, const std::string& gemini_origin,
+                             bool must_be_gemini, const char* refusal) {
+  const std::optional<Origin> gemini = parse_origin(gemini_origin);
+  if (!gemini || authority_has_escape(text) || curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return Error{refusal};
+  }
+  const std::optional<Origin> origin = origin_of(handle);
+  if (!origin || origin->scheme != gemini->scheme || (must_be_gemini && *origin != *gemini)) return Error{refusal};
+  std::optional<std::string> url = url_part(handle, CURLUPART_URL);
+  if (!url) return Error{refusal};
+  return VideoHop{std::move(*url), *origin == *gemini};
+}
+
+
+}  // namespace
+
+Result<VideoHop> first_video_hop(const std::string& url, const std::string& gemini_origin) {
+  UrlHandle handle(curl_url());
+  if (!handle) return Error{kRefusedAddress};
+  return checked_hop(handle.get(), url, gemini_origin, true, kRefusedAddress);
+}
+
+Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& gemini_origin) {
+  UrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return Error{kRefusedRedirect};
+  return checked_hop(handle.get(), location, gemini_origin, false, kRefusedRedirect);
+}
+
+}  // namespace zirvanta::media

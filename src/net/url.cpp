@@ -6,6 +6,8 @@
 
 #include <idn2.h>
 
+#include "net/text.hpp"
+
 namespace zirvanta::net {
 
 namespace {
@@ -29,12 +31,6 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 bool valid_utf8(std::string_view text) {
   std::size_t i = 0;

@@ -1,5 +1,5 @@
 // Runs every URL of the case table through Node's URL and through the native parser
-// (url_probe, given as the first argument) and fails on the first disagreement.
+// (url_probe, given as the first argument), the base-URL rules too, and fails on any disagreement.
 //   node url_oracle.mjs <url_probe> <url_cases.json>
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -18,12 +18,42 @@ const queries = ['', '?', 'a=1', '??b', 'k=é \'"#x', '#only'];
 
 const FIELDS = ['href', 'protocol', 'username', 'password', 'hostname', 'host', 'port', 'pathname', 'search', 'hash'];
 
+// The base-URL rules written a second time, on Node's URL.
+const WHITE_SPACE = '[\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000]';
+const TRIM = new RegExp(`^${WHITE_SPACE}+|${WHITE_SPACE}+$`, 'gu');
+function normalized(text) {
+  let url;
+  try {
+    url = new URL(text.replace(TRIM, ''));
+  } catch {
+    return { error: 'Enter a valid API base URL.' };
+  }
+  if (url.hostname === '') return { error: 'API base URL must include a host.' };
+  const loopback = ['localhost', '127.0.0.1', '[::1]'].includes(url.hostname.toLowerCase());
+  if (url.username !== '' || url.password !== '') return { error: 'API base URL must not include credentials.' };
+  // A query may not hold "#" and nothing before it "?" unencoded, so the first of each starts it.
+  if (url.href.includes('#') || url.href.split('#')[0].includes('?')) {
+    return { error: 'API base URL must not include a query or fragment.' };
+  }
+  if (!(url.protocol === 'https:' || (url.protocol === 'http:' && loopback))) {
+    return { error: 'Use HTTPS, or HTTP only for a local loopback server.' };
+  }
+  const path = url.pathname.replace(/\/+$/, '');
+  if (/\/(models|chat\/completions)$/i.test(path)) {
+    return { error: 'Enter the API base URL, without /models or /chat/completions.' };
+  }
+  url.pathname = path;
+  return { ok: url.href.replace(/\/+$/, '') };
+}
+
 function viaNode(input) {
+  const base = normalized(input);
+  const again = base.ok === undefined ? {} : { renormalized: normalized(base.ok) };
   let url;
   try {
     url = new URL(input);
   } catch {
-    return { input, ok: false };
+    return { input, ok: false, normalized: base, ...again };
   }
   const described = {};
   for (const field of FIELDS) described[field] = url[field];
@@ -37,7 +67,7 @@ function viaNode(input) {
     changed.search = query;
     return changed.href;
   });
-  return { input, ok: true, url: described, setPath, setQuery };
+  return { input, ok: true, normalized: base, ...again, url: described, setPath, setQuery };
 }
 
 const all = [...inputs, ...refused];
@@ -59,6 +89,13 @@ inputs.forEach((input, i) => {
   if (!isDeepStrictEqual(expected, native[i])) {
     failures += 1;
     console.error(`disagreement on ${JSON.stringify(input)}\n  node:   ${JSON.stringify(expected)}\n  native: ${JSON.stringify(native[i])}`);
+  }
+});
+inputs.forEach((input, i) => {
+  const base = native[i].normalized;
+  if (base.ok !== undefined && native[i].renormalized?.ok !== base.ok) {
+    failures += 1;
+    console.error(`normalising ${JSON.stringify(base.ok)} again changed it: ${JSON.stringify(native[i].renormalized)}`);
   }
 });
 refused.forEach((input, i) => {

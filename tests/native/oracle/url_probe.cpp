@@ -1,15 +1,23 @@
 // Reads one JSON request per line ({input, paths, queries}) and writes what the native URL parser makes of it, one JSON
-// object per line, in the shape of the page's URL object, for the comparison with Node.
+// object per line, in the shape of the page's URL object, with the base URL made of it, for the
+// comparison with Node.
 #include <iostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "net/base_url.hpp"
 #include "net/url.hpp"
 
+using zirvanta::net::normalize_base_url;
 using zirvanta::net::Url;
 
 namespace {
+
+nlohmann::json normalized(const std::string& text) {
+  auto result = normalize_base_url(text);
+  return result ? nlohmann::json{{"ok", *result}} : nlohmann::json{{"error", result.error()}};
+}
 
 nlohmann::json describe(const Url& url) {
   std::string hostname = url.host().value_or("");
@@ -38,6 +46,8 @@ int main() {
     nlohmann::json out = {{"input", input}};
     auto url = Url::parse(input);
     out["ok"] = url.has_value();
+    out["normalized"] = normalized(input);
+    if (out["normalized"].contains("ok")) out["renormalized"] = normalized(out["normalized"]["ok"]);
     if (url) {
       out["url"] = describe(*url);
       auto each = [&](const nlohmann::json& values, auto change) {

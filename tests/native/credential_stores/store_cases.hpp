@@ -2,6 +2,7 @@
 // One table of key-store cases, run on every backend: in memory, the Secret Service and the
 // Windows Credential Manager. Plain C++ (no test framework), so the Windows build can run it too.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ inline Step fails(Step step, const CredentialError& error) {
   step.text = error.text;
   return step;
 }
+
+// The case's name in test listings.
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 inline std::string repeat(const std::string& piece, std::size_t times) {
   std::string out;

@@ -1,0 +1,159 @@
+// The transport-independent half of the HTTP layer: reason phrases, lossy text, whole answers.
+#include "net/http.hpp"
+
+#include <algorithm>
+
+namespace zirvanta::net {
+
+std::string_view reason_phrase(long status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+std::string status_text(long status) { return std::to_string(status) + " " + std::string(reason_phrase(status)); }
+
+std::string lossy_utf8(std::string_view bytes, std::size_t limit) {
+  bytes = bytes.substr(0, std::min(limit, bytes.size()));
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      text += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // Each invalid sequence, up to the first byte that cannot continue it, becomes one U+FFFD.
+    int needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      if (lead == 0xE0) lower = 0xA0;  // overlong
+      if (lead == 0xED) upper = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      if (lead == 0xF0) lower = 0x90;  // overlong
+      if (lead == 0xF4) upper = 0x8F;  // beyond U+10FFFF
+    } else {
+      text += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t next = i + 1;
+    bool complete = true;
+    for (int k = 0; k < needed; ++k, ++next) {
+      if (next >= bytes.size()) {
+        complete = false;
+        break;
+      }
+      auto byte = static_cast<unsigned char>(bytes[next]);
+      if (byte < lower || byte > upper) {
+        complete = false;
+        break;
+      }
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    if (complete) {
+      text.append(bytes.substr(i, next - i));
+    } else {
+      text += kReplacement;
+    }
+    i = next;
+  }
+  return text;
+}
+
+Result<HttpResponse> fetch(HttpTransport& transport, const HttpRequest& request, std::size_t limit) {
+  HttpResponse response;
+  bool full = false;
+  ResponseHandler handler;
+  handler.on_head = [&](const ResponseHead& head) {
+    response.status = head.status;
+    full = limit == 0;
+    return !full;
+  };
+  handler.on_body = [&](std::string_view chunk) {
+    std::size_t room = limit - response.body.size();
+    response.body.append(chunk.substr(0, std::min(room, chunk.size())));
+    full = response.body.size() >= limit;
+    return !full;  // nothing past the limit is read
+  };
+  Result<long> sent = transport.send(request, handler);
+  if (!sent) {
+    if (full && sent.error() == kAborted) return response;
+    return Error{sent.error()};
+  }
+  response.status = *sent;
+  return response;
+}
+
+}  // namespace zirvanta::net

@@ -125,6 +125,19 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// The reader's callback, run inside libcurl's: no exception may cross libcurl's C frames, so one
+// is kept and thrown again once the transfer has ended.
+template <typename Call>
+bool reader_goes_on(Hop& hop, Call call) {
+  try {
+    if (call()) return true;
+    hop.stopped_by_reader = true;
+  } catch (...) {
+    hop.failure = std::current_exception();
+  }
+  return false;
+}
+
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t length = size * count;
@@ -145,16 +158,9 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
       return 0;  // its body is of no use: the next hop starts
     }
     hop.head_delivered = true;
-    try {
-      if (hop.handler->on_head && !hop.handler->on_head(ResponseHead{hop.status, hop.location})) {
-        hop.stopped_by_reader = true;
-        return 0;
-      }
-    } catch (...) {
-      hop.failure = std::current_exception();
-      return 0;
-    }
-    return length;
+    const auto& on_head = hop.handler->on_head;
+    bool go_on = reader_goes_on(hop, [&] { return !on_head || on_head(ResponseHead{hop.status, hop.location}); });
+    return go_on ? length : 0;
   }
   std::size_t colon = line.find(':');
   if (colon != std::string_view::npos && same_name(line.substr(0, colon), "location")) {
@@ -167,16 +173,9 @@ std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void*
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t length = size * count;
   if (!hop.head_delivered) return length;
-  try {
-    if (hop.handler->on_body && !hop.handler->on_body(std::string_view(data, length))) {
-      hop.stopped_by_reader = true;
-      return 0;
-    }
-  } catch (...) {
-    hop.failure = std::current_exception();
-    return 0;
-  }
-  return length;
+  const auto& on_body = hop.handler->on_body;
+  bool go_on = reader_goes_on(hop, [&] { return !on_body || on_body(std::string_view(data, length)); });
+  return go_on ? length : 0;
 }
 
 std::string cause_of(CURLcode code, CURL* easy) {

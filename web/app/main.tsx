@@ -1,3 +1,4 @@
+import "./nodeKinds";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { Toaster } from "sonner";

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router";
 import { ReactFlowProvider } from "@xyflow/react";
 import { CanvasView } from "./canvas/CanvasView";
 import { installFileDropGuard } from "./canvas/fileDropGuard";
-import { flushCanvasSave, useCanvasFlowStore } from "./stores/canvasFlowStore";
+import { flushCanvasSave, isCanvasOpen } from "./stores/canvasFlowStore";
 import { useWorkspaceStore } from "./stores/workspaceStore";
 
 installFileDropGuard();
@@ -11,12 +11,14 @@ installFileDropGuard();
 export function CanvasRoute() {
   const navigate = useNavigate();
   const activeCanvasId = useWorkspaceStore((state) => state.activeCanvasId);
-  const loadCanvas = useCanvasFlowStore((state) => state.loadCanvas);
+  const openCanvas = useWorkspaceStore((state) => state.openCanvas);
 
+  // Whoever makes a canvas active opens it; the route opens only one that is active but not
+  // loaded (the active canvas kept across a restart).
   useEffect(() => {
     if (!activeCanvasId) navigate("/");
-    else loadCanvas(activeCanvasId);
-  }, [activeCanvasId, loadCanvas, navigate]);
+    else if (!isCanvasOpen(activeCanvasId)) openCanvas(activeCanvasId);
+  }, [activeCanvasId, openCanvas, navigate]);
 
   // A drag or a streamed answer still waiting to be saved is written when the canvas is left.
   useEffect(() => flushCanvasSave, []);

@@ -5,7 +5,6 @@ import { useNavigate } from "react-router";
 import { Button } from "@/ui/button";
 import { FilterLinesIcon, HexagonCircleIcon, MagnifierIcon, PlusMarkIcon, RingSpokesIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
-import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { CanvasCard } from "./home/CanvasCard";
 import { CanvasSearchPalette } from "./home/CanvasSearchPalette";
@@ -17,10 +16,9 @@ const NO_RANGE: DateRange = { start: null, end: null };
 export function WorkspacePage() {
   const canvases = useWorkspaceStore((state) => state.canvases);
   const addCanvas = useWorkspaceStore((state) => state.addCanvas);
-  const setActiveCanvas = useWorkspaceStore((state) => state.setActiveCanvas);
   const deleteCanvas = useWorkspaceStore((state) => state.deleteCanvas);
   const duplicateCanvas = useWorkspaceStore((state) => state.duplicateCanvas);
-  const loadCanvas = useCanvasFlowStore((state) => state.loadCanvas);
+  const activate = useWorkspaceStore((state) => state.openCanvas);
   const navigate = useNavigate();
 
   const [paletteOpen, setPaletteOpen] = useState(false);
@@ -31,8 +29,7 @@ export function WorkspacePage() {
   const shown = useMemo(() => shownCanvases(canvases, range), [canvases, range]);
 
   const openCanvas = (id: string) => {
-    loadCanvas(id);
-    setActiveCanvas(id);
+    activate(id);
     navigate("/canvas");
   };
 

@@ -4,17 +4,14 @@ import {
   ChevronRight,
   Download,
   Eraser,
-  FileText,
   Globe,
-  Image,
   LifeBuoy,
   Maximize,
   Maximize2,
-  MessageSquare,
   Minimize2,
   MonitorPlay,
-  Type,
 } from "lucide-react";
+import { nodeKinds, type NodeMenuEntry } from "@/workspace/nodes/registry";
 
 export interface CanvasContextMenuProps {
   top: number;
@@ -40,16 +37,20 @@ export function ContextMenuItem({ icon, label, onClick }: { icon: ReactNode; lab
   );
 }
 
-const ADD_ITEMS: Array<[string, string, ReactNode]> = [
-  ["Chat Node", "chat", <MessageSquare className="w-4 h-4" />],
-  ["Text Node", "text", <Type className="w-4 h-4" />],
-  ["Web Node", "web", <Globe className="w-4 h-4" />],
+type AddEntry = NodeMenuEntry & { type: string };
+
+// Rows for types no kind is registered for: the view adds a node of the fallback kind.
+const STAND_IN_ENTRIES: AddEntry[] = [
+  { type: "web", label: "Web Node", icon: <Globe className="w-4 h-4" />, order: 30 },
   // lucide-react no longer ships brand icons; a play screen stands in for the YouTube mark.
-  ["Youtube Node", "youtube", <MonitorPlay className="w-4 h-4" />],
-  ["Image Node", "image", <Image className="w-4 h-4" />],
-  ["Video Node", "video", <Image className="w-4 h-4" />],
-  ["File Node", "file", <FileText className="w-4 h-4" />],
+  { type: "youtube", label: "Youtube Node", icon: <MonitorPlay className="w-4 h-4" />, order: 40 },
 ];
+
+/** The "Add" rows: every registered kind's entry and the stand-ins, in their order. */
+export function addEntries(): AddEntry[] {
+  const kindEntries = nodeKinds().flatMap((kind) => (kind.menu ? [{ ...kind.menu, type: kind.type }] : []));
+  return [...kindEntries, ...STAND_IN_ENTRIES].sort((a, b) => a.order - b.order);
+}
 
 export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onMinimizeAll, onMaximizeAll, onExport }: CanvasContextMenuProps) {
   const { fitView } = useReactFlow();
@@ -75,8 +76,8 @@ export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onM
       <div className={SEPARATOR} />
       <div className={HEADING}>Add</div>
       <div className="flex flex-col gap-0.5">
-        {ADD_ITEMS.map(([label, type, icon]) => (
-          <ContextMenuItem key={label} icon={icon} label={label} onClick={run(() => onAddNode(type))} />
+        {addEntries().map((entry) => (
+          <ContextMenuItem key={entry.label} icon={entry.icon} label={entry.label} onClick={run(() => onAddNode(entry.type))} />
         ))}
       </div>
       <div className={SEPARATOR} />

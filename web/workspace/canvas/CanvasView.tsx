@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type ComponentType, type MouseEvent as ReactMouseEvent } from "react";
 import {
   applyEdgeChanges,
   applyNodeChanges,
@@ -10,20 +10,14 @@ import {
   type EdgeTypes,
   type FinalConnectionState,
   type NodeChange,
-  type NodeTypes,
   type OnConnectStartParams,
   PanOnScrollMode,
 } from "@xyflow/react";
-import { ChatNode } from "@/conversation/ChatNode";
-import { ChatSidebar } from "@/conversation/ChatSidebar";
-import { ImageNode } from "@/media/ImageNode";
-import { VideoNode } from "@/media/VideoNode";
 import { useTheme } from "@/ui/theme-provider";
 import { cn } from "@/ui/utils";
 import { exportCanvas } from "@/workspace/canvasFiles/exportCanvas";
-import { FileNode } from "@/workspace/nodes/FileNode";
-import { TextNode } from "@/workspace/nodes/TextNode";
-import { connectNodes, useCanvasFlowStore, type CanvasFlowState } from "@/workspace/stores/canvasFlowStore";
+import { nodeComponentTypes, registeredKind } from "@/workspace/nodes/registry";
+import { connectNodes, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 import { CanvasContextMenu } from "./CanvasContextMenu";
@@ -32,7 +26,6 @@ import { CanvasToolbar } from "./CanvasToolbar";
 import { dropEdgeEnds, maximizeAll, minimizeAll, tidyPositions, type ConnectionStart } from "./layout";
 import { PulseEdge } from "./PulseEdge";
 
-export const NODE_TYPES: NodeTypes = { chat: ChatNode, image: ImageNode, text: TextNode, video: VideoNode, file: FileNode } as NodeTypes;
 export const EDGE_TYPES: EdgeTypes = { pulse: PulseEdge };
 const DEFAULT_EDGE_OPTIONS = { type: "pulse" };
 const PRO_OPTIONS = { hideAttribution: true };
@@ -50,7 +43,14 @@ export function isTransientChange(changes: NodeChange<CanvasNode>[]): boolean {
   );
 }
 
-const ADDERS: Record<string, keyof CanvasFlowState> = { image: "addImageNode", text: "addTextNode", video: "addVideoNode", file: "addFileNode" };
+/** The sidebar of the first selected node whose kind has one. */
+function selectedSidebar(nodes: CanvasNode[]): ComponentType | undefined {
+  for (const node of nodes) {
+    const sidebar = node.selected ? registeredKind(node.type)?.sidebar : undefined;
+    if (sidebar) return sidebar;
+  }
+  return undefined;
+}
 
 export function CanvasView() {
   const nodes = useCanvasFlowStore((state) => state.nodes);
@@ -64,8 +64,10 @@ export function CanvasView() {
   const container = useRef<HTMLDivElement>(null);
   const connectionStart = useRef<ConnectionStart | null>(null);
   const [menu, setMenu] = useState<{ top: number; left: number } | null>(null);
-  const sidebarShown = nodes.some((node) => node.selected && node.type === "chat");
+  const Sidebar = selectedSidebar(nodes);
+  const sidebarShown = Sidebar !== undefined;
   const touchpad = controlMode === "touchpad";
+  const nodeTypes = nodeComponentTypes();
 
   const onNodesChange = useCallback(
     (changes: NodeChange<CanvasNode>[]) => setNodes((current) => applyNodeChanges(changes, current), { coalesce: isTransientChange(changes) }),
@@ -106,9 +108,7 @@ export function CanvasView() {
       if (!menu) return;
       const rect = container.current?.getBoundingClientRect();
       const { x, y } = screenToFlowPosition({ x: menu.left + (rect?.left ?? 0), y: menu.top + (rect?.top ?? 0) });
-      const store = useCanvasFlowStore.getState();
-      const adder = ADDERS[type] ?? "addChatNode";
-      const newId = (store[adder] as (x: number, y: number) => string)(x, y);
+      const newId = useCanvasFlowStore.getState().addNode(type, x, y);
       setNodes((current) => current.map((node) => ({ ...node, selected: node.id === newId })));
       setMenu(null);
     },
@@ -136,9 +136,9 @@ export function CanvasView() {
 
   return (
     <div ref={container} className="w-full h-full bg-(--color-black-pure) relative overflow-hidden" style={{ touchAction: "none" }}>
-      {sidebarShown && (
+      {Sidebar && (
         <div className="absolute top-0 left-0 bottom-0 z-50 w-[350px] animate-in slide-in-from-left duration-300 ease-in-out shadow-2xl">
-          <ChatSidebar />
+          <Sidebar />
         </div>
       )}
       <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
@@ -148,7 +148,7 @@ export function CanvasView() {
         <ReactFlow<CanvasNode, CanvasEdge>
           nodes={nodes}
           edges={edges}
-          nodeTypes={NODE_TYPES}
+          nodeTypes={nodeTypes}
           edgeTypes={EDGE_TYPES}
           defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
           onNodesChange={onNodesChange}

@@ -1,16 +1,7 @@
 // Canvas-wide operations on the node list, kept pure so that the view only applies them.
 import type { CSSProperties } from "react";
-import type { NodeSize } from "@/workspace/stores/canvasFlowStore";
+import { nodeKind } from "@/workspace/nodes/registry";
 import type { CanvasEdge, CanvasNode, SavedNodeState } from "@/workspace/stores/types";
-
-/** The size Minimize All gives each node type; any other type gets the chat size. */
-export const DEFAULT_NODE_SIZES: Record<string, NodeSize> = {
-  chat: { width: 384, height: 397 },
-  image: { width: 384, height: 397 },
-  video: { width: 384, height: 397 },
-  text: { width: 320, height: 160 },
-  file: { width: 320, height: 220 },
-};
 
 export const TIDY_COLUMNS = 3;
 export const TIDY_STEP = { x: 450, y: 500 };
@@ -31,13 +22,13 @@ function savedState(node: CanvasNode): SavedNodeState {
 }
 
 /**
- * Every node at its type's default size, its own size saved in `_savedState`. A node that
+ * Every node at its kind's minimized size, its own size saved in `_savedState`. A node that
  * already holds a saved state keeps it: a second Minimize All must not replace the sizes
  * from before the first by the minimized ones.
  */
 export function minimizeAll(nodes: CanvasNode[]): CanvasNode[] {
   return nodes.map((node) => {
-    const size = DEFAULT_NODE_SIZES[node.type ?? "chat"] ?? DEFAULT_NODE_SIZES.chat;
+    const size = nodeKind(node.type).minimizedSize;
     const kept = node.data._savedState;
     return {
       ...node,

@@ -6,6 +6,7 @@ import type { CanvasNode } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { canvasFileName, DOWNLOAD_URL_LIFETIME_MS, exportCanvas } from "./exportCanvas";
 import { importCanvasFile, importCanvasText, MAX_IMPORT_BYTES } from "./importCanvas";
+import "@/test/nodeKinds";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

@@ -1,7 +1,6 @@
 // Reads a canvas file chosen in the page's file picker and opens it as a new canvas.
 import type { ChangeEvent } from "react";
 import { toast } from "sonner";
-import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { checkCanvasData } from "./validate";
 
@@ -45,8 +44,7 @@ export function importCanvasText(text: string): void {
   toast.success("Canvas imported successfully", {
     description: `${title} — ${nodes.length} nodes, ${edges.length} edges`,
   });
-  useCanvasFlowStore.getState().loadCanvas(canvasId);
-  useWorkspaceStore.getState().setActiveCanvas(canvasId);
+  useWorkspaceStore.getState().openCanvas(canvasId);
 }
 
 /** Change handler of the hidden file input (accept ".json"). */

@@ -1,10 +1,9 @@
 // The context a node receives: the messages of every node upstream of it.
 import { useMemo } from "react";
 import { useEdges, useNodes, type Edge, type Node } from "@xyflow/react";
+import { registeredKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/workspace/stores/persisted";
 import type { Message } from "@/workspace/stores/types";
-
-const TEXT_FILE_TYPES = /^text\/|^application\/json$/;
 
 // Decoded file texts by data URL: the walk runs on every change of the canvas, a drag included.
 const decodedTexts = new Map<string, string>();
@@ -33,42 +32,17 @@ export function decodeDataUrlText(dataUri: string): string {
   return text;
 }
 
-/** The messages one node passes downstream. */
+/**
+ * The messages one node passes downstream: data that carries a text passes it on, data that
+ * carries messages a copy of them, whatever the node's type; anything else is the node kind's
+ * own rule (nothing for a kind without one).
+ */
 export function nodeToMessages(node: Node | undefined): Message[] {
   const data = node?.data;
   if (!node || !isPlainObject(data)) return [];
   if (typeof data.text === "string") return [{ role: "user", content: data.text }];
   if (Array.isArray(data.messages)) return [...(data.messages as Message[])];
-  if (node.type === "image" && Array.isArray(data.images) && data.images.length > 0) {
-    const prompt = typeof data.prompt === "string" && data.prompt ? data.prompt : "Generated Image";
-    return [
-      {
-        role: "user",
-        content: [
-          { type: "text", text: `[Context Image] Prompt: ${prompt}` },
-          { type: "image_url", image_url: { url: String(data.images[data.images.length - 1]) } },
-        ],
-      },
-    ];
-  }
-  if (node.type === "file" && isPlainObject(data.file)) {
-    const { file } = data;
-    const name = typeof data.label === "string" && data.label ? data.label : String(file.name ?? "");
-    const dataUri = typeof file.dataUri === "string" ? file.dataUri : "";
-    if (typeof file.mimeType === "string" && TEXT_FILE_TYPES.test(file.mimeType)) {
-      return [{ role: "user", content: `[File: ${name}]\n\n${decodeDataUrlText(dataUri)}` }];
-    }
-    return [
-      {
-        role: "user",
-        content: [
-          { type: "text", text: `[File: ${name}]` },
-          { type: "image_url", image_url: { url: dataUri } },
-        ],
-      },
-    ];
-  }
-  return [];
+  return registeredKind(node.type)?.context?.(node) ?? [];
 }
 
 /**

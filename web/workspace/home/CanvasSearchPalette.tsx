@@ -4,7 +4,6 @@ import { useEffect, useMemo, useRef, useState, type Dispatch, type SetStateActio
 import { useNavigate } from "react-router";
 import { MagnifierIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
-import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasMeta } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { relativeTime } from "./dates";
@@ -48,8 +47,7 @@ export function CanvasSearchRow({ canvas, onSelect, active }: CanvasSearchRowPro
 
 export function CanvasSearchPalette({ open, setOpen }: CanvasSearchPaletteProps) {
   const canvases = useWorkspaceStore((state) => state.canvases);
-  const setActiveCanvas = useWorkspaceStore((state) => state.setActiveCanvas);
-  const loadCanvas = useCanvasFlowStore((state) => state.loadCanvas);
+  const activate = useWorkspaceStore((state) => state.openCanvas);
   const navigate = useNavigate();
   const [search, setSearch] = useState("");
   const [selectedIndex, setSelectedIndex] = useState(0);
@@ -61,8 +59,7 @@ export function CanvasSearchPalette({ open, setOpen }: CanvasSearchPaletteProps)
 
   const openCanvas = (canvas: CanvasMeta) => {
     setOpen(false);
-    loadCanvas(canvas.id);
-    setActiveCanvas(canvas.id);
+    activate(canvas.id);
     navigate("/canvas");
     setSearch("");
   };

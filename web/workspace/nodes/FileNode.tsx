@@ -7,7 +7,7 @@ import { patchNodeData } from "@/workspace/canvas/layout";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
 import { FILE_ACCEPT, fileSizeError, fileTypeIcon, formatFileSize, storageFitError } from "./fileAttachment";
-import { FILE_FRAME, memoNode, NodeFrame, setNodeData } from "./NodeFrame";
+import { memoNode, NodeFrame, setNodeData } from "./NodeFrame";
 
 function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -47,7 +47,7 @@ export async function attachFile(nodeId: string, file: File): Promise<string | n
   return null;
 }
 
-export const FileNode = memoNode(function FileNode({ id, data, selected }: NodeProps<FileFlowNode>) {
+export const FileNode = memoNode(function FileNode({ id, type, data, selected }: NodeProps<FileFlowNode>) {
   const [dragOver, setDragOver] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const coloured = typeof data.color === "string" && data.color !== "";
@@ -77,7 +77,7 @@ export const FileNode = memoNode(function FileNode({ id, data, selected }: NodeP
       id={id}
       data={data}
       selected={!!selected}
-      kind={FILE_FRAME}
+      type={type}
       badge={
         file && (
           <Badge

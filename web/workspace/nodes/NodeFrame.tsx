@@ -22,6 +22,7 @@ import { cn } from "@/ui/utils";
 import { copyOfNode, patchNodeData, withoutNode, withoutNodeEdges } from "@/workspace/canvas/layout";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode } from "@/workspace/stores/types";
+import { nodeKind, type FrameKind } from "./registry";
 
 export const NODE_COLORS = [
   { name: "Default", value: "" },
@@ -32,65 +33,6 @@ export const NODE_COLORS = [
   { name: "Red", value: "#ef4444" },
   { name: "Orange", value: "#f97316" },
 ] as const;
-
-/** What differs between the node types drawn in the frame. */
-export interface FrameKind {
-  minWidth: number;
-  minHeight: number;
-  outerMinClass?: string;
-  inputHandle: boolean;
-  headerClass?: string;
-  borderClass: string;
-  showPaperclip?: boolean;
-  fallbackTitle: string;
-  controlsClass?: string;
-  menuLabelClass: string;
-  colorLabel: string;
-  colorTriggerClass?: string;
-  swatchTitles: boolean;
-  duplicateLabel: string;
-  copyTitleBase: string;
-  deleteLabel: string;
-  dialogTitle: string;
-  dialogDescription: string;
-}
-
-export const TEXT_FRAME: FrameKind = {
-  minWidth: 384,
-  minHeight: 248,
-  outerMinClass: "min-w-[384px] min-h-[248px]",
-  inputHandle: false,
-  borderClass: "border-(--color-gray-900)",
-  fallbackTitle: "Text Note",
-  menuLabelClass: "text-xs text-zinc-500 uppercase tracking-wider",
-  colorLabel: "Change Color",
-  colorTriggerClass: "cursor-pointer",
-  swatchTitles: true,
-  duplicateLabel: "Duplicate Node",
-  copyTitleBase: "Text",
-  deleteLabel: "Delete Node",
-  dialogTitle: "Delete Note?",
-  dialogDescription: "This will permanently delete this text note and all its connections.",
-};
-
-export const FILE_FRAME: FrameKind = {
-  minWidth: 280,
-  minHeight: 180,
-  inputHandle: true,
-  headerClass: "cursor-move",
-  borderClass: "border-(--ws-border)",
-  showPaperclip: true,
-  fallbackTitle: "File",
-  controlsClass: "nodrag",
-  menuLabelClass: "text-xs text-zinc-500 uppercase",
-  colorLabel: "Color",
-  swatchTitles: false,
-  duplicateLabel: "Duplicate",
-  copyTitleBase: "File",
-  deleteLabel: "Delete",
-  dialogTitle: "Delete Node?",
-  dialogDescription: "Permanently delete this file node?",
-};
 
 /**
  * The resize edges are mounted only while the pointer is over the node or a resize runs:
@@ -164,7 +106,8 @@ export interface NodeFrameProps {
   id: string;
   data: { title?: string | null; color?: string };
   selected: boolean;
-  kind: FrameKind;
+  /** The node's type: its registered kind gives the frame's texts and minimum size. */
+  type: string;
   badge?: ReactNode;
   children: ReactNode;
 }
@@ -180,7 +123,8 @@ function DuplicateMenuItem({ id, kind }: { id: string; kind: FrameKind }) {
   );
 }
 
-export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFrameProps) {
+export function NodeFrame({ id, data, selected, type, badge, children }: NodeFrameProps) {
+  const { frame: kind, minSize } = nodeKind(type);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [pointerOver, setPointerOver] = useState(false);
   const [resizing, setResizing] = useState(false);
@@ -205,8 +149,8 @@ export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFra
         <NodeResizer
           color={frameColor}
           isVisible
-          minWidth={kind.minWidth}
-          minHeight={kind.minHeight}
+          minWidth={minSize.width}
+          minHeight={minSize.height}
           lineStyle={RESIZER_LINE_STYLE}
           handleStyle={RESIZER_HANDLE_STYLE}
           onResizeStart={() => setResizing(true)}
@@ -220,8 +164,8 @@ export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFra
         style={{
           width: "100%",
           height: "100%",
-          minWidth: kind.minWidth,
-          minHeight: kind.minHeight,
+          minWidth: minSize.width,
+          minHeight: minSize.height,
           boxShadow: selected ? `0 0 0 2px ${frameColor}` : "none",
           border: selected ? "1px solid transparent" : "0px",
         }}
@@ -301,17 +245,4 @@ export function NodeFrame({ id, data, selected, kind, badge, children }: NodeFra
       </Dialog>
     </div>
   );
-}
-
-/** The frame of a node type that draws no type-specific chrome: both handles, plain header. */
-export function plainFrame(minWidth: number, minHeight: number, fallbackTitle: string): FrameKind {
-  return {
-    ...FILE_FRAME,
-    minWidth,
-    minHeight,
-    showPaperclip: false,
-    fallbackTitle,
-    copyTitleBase: fallbackTitle,
-    dialogDescription: "Permanently delete this node and its connections?",
-  };
 }

@@ -7,13 +7,14 @@ import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
 import { useTokenCount } from "@/workspace/context/tokens";
-import { MIN_NODE_SIZES, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
-import { memoNode, NodeFrame, portalEventGuard, setNodeData, TEXT_FRAME } from "./NodeFrame";
+import { memoNode, NodeFrame, portalEventGuard, setNodeData } from "./NodeFrame";
+import { nodeKind } from "./registry";
 
 /** A stored style below the text node's minimum is raised to it; null when nothing changes. */
 export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
-  const min = MIN_NODE_SIZES.text;
+  const min = nodeKind("text").minSize;
   const width = Number(node.style?.width) || 0;
   const height = Number(node.style?.height) || 0;
   if (width >= min.width && height >= min.height) return null;
@@ -50,7 +51,7 @@ function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
   );
 }
 
-export const TextNode = memoNode(function TextNode({ id, data, selected }: NodeProps<TextFlowNode>) {
+export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
@@ -78,7 +79,7 @@ export const TextNode = memoNode(function TextNode({ id, data, selected }: NodeP
       id={id}
       data={data}
       selected={!!selected}
-      kind={TEXT_FRAME}
+      type={type}
       badge={<TokenBadge count={tokens} coloured={!!data.color} />}
     >
       <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0">

@@ -7,6 +7,7 @@ import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { readStorage, resetStorageForTests, useStorageWarningStore } from "./storage";
 import { StorageWarning } from "./StorageWarning";
+import "@/test/nodeKinds";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

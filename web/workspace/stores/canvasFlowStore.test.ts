@@ -10,6 +10,7 @@ import {
 } from "./canvasFlowStore";
 import { useSettingsStore } from "./settingsStore";
 import type { CanvasEdge, CanvasNode } from "./types";
+import "@/test/nodeKinds";
 
 vi.mock("uuid", () => ({ v4: () => "u-1" }));
 

@@ -5,30 +5,8 @@ import { create } from "zustand";
 import { onBeforeClose } from "@/app/native";
 import { checkCanvasData } from "@/workspace/canvasFiles/validate";
 import { readStorage, writeStorage } from "@/workspace/storage/storage";
-import { useSettingsStore } from "./settingsStore";
-import type { CanvasEdge, CanvasNode, CanvasNodeType, ChatFlowNode, Message } from "./types";
-
-export interface NodeSize {
-  width: number;
-  height: number;
-}
-
-/** Size of each node type when it is created. */
-export const NODE_SIZES: Record<CanvasNodeType, NodeSize> = {
-  chat: { width: 384, height: 397 },
-  image: { width: 384, height: 397 },
-  text: { width: 384, height: 248 },
-  video: { width: 384, height: 397 },
-  file: { width: 320, height: 220 },
-};
-
-/** Smallest size a node of each type can be resized to. */
-export const MIN_NODE_SIZES: Record<CanvasNodeType, NodeSize> = {
-  ...NODE_SIZES,
-  file: { width: 280, height: 180 },
-};
-
-export const FALLBACK_CHAT_MODEL = "gemini-2.5-flash";
+import { nodeKind } from "@/workspace/nodes/registry";
+import type { CanvasEdge, CanvasNode, ChatFlowNode, Message } from "./types";
 
 /** A trailing write of coalesced changes happens at most this long after the first of them. */
 export const COALESCE_MS = 250;
@@ -53,6 +31,8 @@ export interface CanvasFlowState {
   currentCanvasId: string | null;
   setNodes: (update: ListUpdate<CanvasNode>, options?: SetNodesOptions) => void;
   setEdges: (update: ListUpdate<CanvasEdge>) => void;
+  /** Adds a node of the registered kind of `type` (the fallback kind for any other type). */
+  addNode: (type: string, x: number, y: number) => string;
   addChatNode: (x: number, y: number) => string;
   addImageNode: (x: number, y: number) => string;
   addTextNode: (x: number, y: number) => string;
@@ -69,11 +49,10 @@ function applyUpdate<T>(update: ListUpdate<T>, current: T[]): T[] {
   return typeof update === "function" ? update(current) : update;
 }
 
-type NodeOfType<T extends CanvasNodeType> = Extract<CanvasNode, { type: T }>;
-
-function newNode<T extends CanvasNodeType>(type: T, x: number, y: number, data: Omit<NodeOfType<T>["data"], "id">): CanvasNode {
+function newNode(type: string, x: number, y: number): CanvasNode {
+  const kind = nodeKind(type);
   const id = uuidv4();
-  return { id, type, position: { x, y }, data: { id, ...data }, style: { ...NODE_SIZES[type] } } as unknown as CanvasNode;
+  return { id, type: kind.type, position: { x, y }, data: { id, ...kind.defaults() }, style: { ...kind.size } } as CanvasNode;
 }
 
 function mapChatNode(nodes: CanvasNode[], nodeId: string, change: (node: ChatFlowNode) => ChatFlowNode): CanvasNode[] {
@@ -133,36 +112,12 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     setNodes: (update, options) =>
       commit((state) => ({ nodes: applyUpdate(update, state.nodes) }), options?.coalesce === true),
     setEdges: (update) => commit((state) => ({ edges: applyUpdate(update, state.edges) })),
-    addChatNode: (x, y) =>
-      add(
-        newNode("chat", x, y, {
-          title: "Untitled",
-          messages: [],
-          model: useSettingsStore.getState().defaultModelId || FALLBACK_CHAT_MODEL,
-        }),
-      ),
-    addImageNode: (x, y) =>
-      add(
-        newNode("image", x, y, {
-          title: "Image Gen",
-          prompt: "",
-          images: [],
-          model: "gemini-2.5-flash-image",
-          status: "idle",
-        }),
-      ),
-    addTextNode: (x, y) => add(newNode("text", x, y, { title: "Text Prompt", text: "" })),
-    addVideoNode: (x, y) =>
-      add(
-        newNode("video", x, y, {
-          title: "Video Gen",
-          prompt: "",
-          videos: [],
-          model: "veo-2.0-generate-001",
-          status: "idle",
-        }),
-      ),
-    addFileNode: (x, y) => add(newNode("file", x, y, { title: "File", label: "" })),
+    addNode: (type, x, y) => add(newNode(type, x, y)),
+    addChatNode: (x, y) => add(newNode("chat", x, y)),
+    addImageNode: (x, y) => add(newNode("image", x, y)),
+    addTextNode: (x, y) => add(newNode("text", x, y)),
+    addVideoNode: (x, y) => add(newNode("video", x, y)),
+    addFileNode: (x, y) => add(newNode("file", x, y)),
     updateNodeMessages: (nodeId, message) =>
       commit((state) => ({
         nodes: mapChatNode(state.nodes, nodeId, (node) => ({

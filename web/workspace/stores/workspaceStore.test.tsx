@@ -6,6 +6,7 @@ import { resetStorageForTests } from "@/workspace/storage/storage";
 import { flushCanvasSave, useCanvasFlowStore } from "./canvasFlowStore";
 import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 import { useWorkspaceStore } from "./workspaceStore";
+import "@/test/nodeKinds";
 
 const ws = () => useWorkspaceStore.getState();
 const flow = () => useCanvasFlowStore.getState();

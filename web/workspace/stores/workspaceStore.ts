@@ -2,7 +2,7 @@ import { v4 as uuidv4 } from "uuid";
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { readStorage, removeStorage, writeStorage } from "@/workspace/storage/storage";
-import { flowDataKey, flushCanvasSave, unloadCanvas } from "./canvasFlowStore";
+import { flowDataKey, flushCanvasSave, unloadCanvas, useCanvasFlowStore } from "./canvasFlowStore";
 import { isPlainObject, persistOptions, shallowMerge } from "./persisted";
 import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 
@@ -18,6 +18,11 @@ export interface WorkspaceState {
   /** The new canvas's id, or null when its data could not be stored (then nothing is listed). */
   importCanvas: (title: string, nodes: CanvasNode[], edges: CanvasEdge[]) => string | null;
   setActiveCanvas: (canvasId: string | null) => void;
+  /**
+   * Opens a canvas: loads it into the canvas store and makes it the active one. The one way a
+   * canvas is opened, so the two stores never name different canvases.
+   */
+  openCanvas: (canvasId: string) => void;
   updateCanvasMetadata: (canvasId: string, meta: Partial<CanvasMeta>) => void;
 }
 
@@ -85,6 +90,10 @@ export const useWorkspaceStore = create<WorkspaceState>()(
         return entry.id;
       },
       setActiveCanvas: (canvasId) => set({ activeCanvasId: canvasId }),
+      openCanvas: (canvasId) => {
+        useCanvasFlowStore.getState().loadCanvas(canvasId);
+        set({ activeCanvasId: canvasId });
+      },
       updateCanvasMetadata: (canvasId, meta) =>
         set((state) => ({
           canvases: state.canvases.map((canvas) => (canvas.id === canvasId ? { ...canvas, ...meta } : canvas)),

@@ -1,0 +1,52 @@
+// The media node kinds, registered by the app's root.
+import type { Node } from "@xyflow/react";
+import { Image } from "lucide-react";
+import { plainFrame } from "@/workspace/nodes/frames";
+import type { AnyNodeKind, NodeKind } from "@/workspace/nodes/registry";
+import { isPlainObject } from "@/workspace/stores/persisted";
+import type { Message } from "@/workspace/stores/types";
+import { ImageNode } from "./ImageNode";
+import { VideoNode } from "./VideoNode";
+
+const MEDIA_SIZE = { width: 384, height: 397 };
+
+/** The latest image with its prompt, once the node has one. */
+function imageContextMessages(node: Node): Message[] {
+  const { data } = node;
+  if (!isPlainObject(data) || !Array.isArray(data.images) || data.images.length === 0) return [];
+  const prompt = typeof data.prompt === "string" && data.prompt ? data.prompt : "Generated Image";
+  return [
+    {
+      role: "user",
+      content: [
+        { type: "text", text: `[Context Image] Prompt: ${prompt}` },
+        { type: "image_url", image_url: { url: String(data.images[data.images.length - 1]) } },
+      ],
+    },
+  ];
+}
+
+const imageKind: NodeKind<"image"> = {
+  type: "image",
+  component: ImageNode,
+  size: MEDIA_SIZE,
+  minSize: MEDIA_SIZE,
+  minimizedSize: MEDIA_SIZE,
+  defaults: () => ({ title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "idle" }),
+  frame: plainFrame("Image Gen"),
+  menu: { label: "Image Node", icon: <Image className="w-4 h-4" />, order: 50 },
+  context: imageContextMessages,
+};
+
+const videoKind: NodeKind<"video"> = {
+  type: "video",
+  component: VideoNode,
+  size: MEDIA_SIZE,
+  minSize: MEDIA_SIZE,
+  minimizedSize: MEDIA_SIZE,
+  defaults: () => ({ title: "Video Gen", prompt: "", videos: [], model: "veo-2.0-generate-001", status: "idle" }),
+  frame: plainFrame("Video Gen"),
+  menu: { label: "Video Node", icon: <Image className="w-4 h-4" />, order: 60 },
+};
+
+export const mediaNodeKinds: readonly AnyNodeKind[] = [imageKind, videoKind];

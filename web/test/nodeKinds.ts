@@ -1,0 +1,2 @@
+// Tests that create, draw or read nodes import this for the app's registered node kinds.
+import "@/app/nodeKinds";

@@ -1,0 +1,68 @@
+import { render, screen } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { resetStorageForTests } from "@/workspace/storage/storage";
+import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+import { CanvasRoute } from "./CanvasRoute";
+import "@/test/nodeKinds";
+
+// What the route loads is tested here, not the flow it draws.
+vi.mock("./canvas/CanvasView", () => ({ CanvasView: () => <main data-page="canvas-view" /> }));
+
+const STORED = JSON.stringify({
+  nodes: [{ id: "a", type: "text", position: { x: 0, y: 0 }, data: { id: "a", title: "T", text: "hi" } }],
+  edges: [],
+});
+
+function renderRoute() {
+  return render(
+    <MemoryRouter initialEntries={["/canvas"]}>
+      <Routes>
+        <Route path="/canvas" element={<CanvasRoute />} />
+        <Route path="/" element={<main data-page="home" />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+/** How often the canvas's stored data was read while `act` ran. */
+function readsOf(canvasId: string, act: () => void): number {
+  const getItem = vi.spyOn(Storage.prototype, "getItem");
+  act();
+  const reads = getItem.mock.calls.filter(([key]) => key === `flow-data-${canvasId}`).length;
+  getItem.mockRestore();
+  return reads;
+}
+
+beforeEach(() => {
+  useWorkspaceStore.setState({ canvases: [], activeCanvasId: null });
+  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
+  resetStorageForTests();
+  localStorage.setItem("flow-data-c1", STORED);
+});
+
+describe("opening a canvas", () => {
+  it("names the canvas in both stores and reads its data once, also when the route then mounts", () => {
+    const reads = readsOf("c1", () => {
+      useWorkspaceStore.getState().openCanvas("c1");
+      renderRoute();
+    });
+    expect(reads).toBe(1);
+    expect(useWorkspaceStore.getState().activeCanvasId).toBe("c1");
+    expect(useCanvasFlowStore.getState()).toMatchObject({ currentCanvasId: "c1", nodes: [{ id: "a" }] });
+    expect(screen.getByText("", { selector: "[data-page=canvas-view]" })).toBeInTheDocument();
+  });
+
+  it("opens an active canvas that is not loaded (kept across a restart) when the route mounts", () => {
+    useWorkspaceStore.setState({ activeCanvasId: "c1" });
+    expect(readsOf("c1", renderRoute)).toBe(1);
+    expect(useCanvasFlowStore.getState()).toMatchObject({ currentCanvasId: "c1", nodes: [{ id: "a" }] });
+  });
+
+  it("sends the user home when no canvas is active, loading nothing", () => {
+    expect(readsOf("c1", renderRoute)).toBe(0);
+    expect(document.querySelector("[data-page=home]")).not.toBeNull();
+    expect(useCanvasFlowStore.getState().currentCanvasId).toBeNull();
+  });
+});

@@ -1,0 +1,102 @@
+// One record per node kind: everything the canvas needs to create, draw, menu, minimize and read
+// the context of a node of that type.
+//
+// A folder adds a kind by putting its `NodeKind` record in the list it exports (for example
+// `conversationNodeKinds` in web/conversation/nodeKinds.tsx); the app's root registers every
+// folder's list once, before the first render (web/app/nodeKinds.ts). The workspace reads kinds
+// only through this module and never imports another folder's nodes.
+import type { ComponentType, ReactNode } from "react";
+import type { Node, NodeTypes } from "@xyflow/react";
+import type { CanvasNode, CanvasNodeType, Message } from "@/workspace/stores/types";
+
+export interface NodeSize {
+  width: number;
+  height: number;
+}
+
+/** The texts and classes of the frame around a node (header, menu, delete dialog). */
+export interface FrameKind {
+  outerMinClass?: string;
+  inputHandle: boolean;
+  headerClass?: string;
+  borderClass: string;
+  showPaperclip?: boolean;
+  fallbackTitle: string;
+  controlsClass?: string;
+  menuLabelClass: string;
+  colorLabel: string;
+  colorTriggerClass?: string;
+  swatchTitles: boolean;
+  duplicateLabel: string;
+  copyTitleBase: string;
+  deleteLabel: string;
+  dialogTitle: string;
+  dialogDescription: string;
+}
+
+/** One "Add" row of the pane menu; `order` places it among the rows of every kind. */
+export interface NodeMenuEntry {
+  label: string;
+  icon: ReactNode;
+  order: number;
+}
+
+type DataOf<T extends CanvasNodeType> = Omit<Extract<CanvasNode, { type: T }>["data"], "id">;
+
+export interface NodeKind<T extends CanvasNodeType = CanvasNodeType> {
+  type: T;
+  component: NodeTypes[string];
+  /** Size when created. */
+  size: NodeSize;
+  /** Smallest size a resize reaches. */
+  minSize: NodeSize;
+  /** Size Minimize All gives it. */
+  minimizedSize: NodeSize;
+  /** The data of a new node, without its id; read at each creation. */
+  defaults: () => DataOf<T>;
+  frame: FrameKind;
+  menu?: NodeMenuEntry;
+  /**
+   * What the node passes downstream, when its data carries neither a text nor messages (those
+   * pass on whatever the type, see nodeToMessages).
+   */
+  context?: (node: Node) => Message[];
+  /** Shown along the canvas's left edge while a node of this kind is selected. */
+  sidebar?: ComponentType;
+}
+
+/** Any kind, whatever its type: the list the registry holds. */
+export type AnyNodeKind = { [T in CanvasNodeType]: NodeKind<T> }[CanvasNodeType];
+
+/** The kind that stands in for a type nobody registered ("web", "youtube", a foreign file's). */
+export const FALLBACK_KIND: CanvasNodeType = "chat";
+
+const kinds = new Map<string, AnyNodeKind>();
+let componentTypes: NodeTypes | null = null;
+
+export function registerNodeKinds(list: readonly AnyNodeKind[]): void {
+  for (const kind of list) kinds.set(kind.type, kind);
+  componentTypes = null;
+}
+
+/** The registered kind of `type`, or the fallback kind's. */
+export function nodeKind(type: string | undefined): AnyNodeKind {
+  const kind = kinds.get(type ?? FALLBACK_KIND) ?? kinds.get(FALLBACK_KIND);
+  if (!kind) throw new Error(`No node kind is registered for "${type}" nor for "${FALLBACK_KIND}".`);
+  return kind;
+}
+
+/** The registered kind of `type`, without the fallback. */
+export function registeredKind(type: string | undefined): AnyNodeKind | undefined {
+  return type === undefined ? undefined : kinds.get(type);
+}
+
+export function nodeKinds(): AnyNodeKind[] {
+  return [...kinds.values()];
+}
+
+/** Components by type for the flow; the same object until the registrations change. */
+export function nodeComponentTypes(): NodeTypes {
+  componentTypes ??= Object.fromEntries(nodeKinds().map((kind) => [kind.type, kind.component]));
+  return componentTypes;
+}

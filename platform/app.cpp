@@ -469,6 +469,7 @@ Error AppBuilder::run(AppContext context) && {
   Runtime runtime(std::move(context), std::move(state_->services), state_->handler, state_->options);
   runtime.set_service_order(std::move(order));
   int status = runtime.run();
+  if (state_->options.before_exit) state_->options.before_exit();
   // Leave without static destructors: command tasks may still be running.
   std::fflush(stdout);
   std::fflush(stderr);

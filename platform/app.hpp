@@ -30,6 +30,7 @@ struct RunOptions {
   std::optional<unsigned> close_after_ms;  // test builds only: close the window after a while
   bool report_first_paint = false;         // test builds only: print "first-paint" for start-up timing
   bool bare_echo_handler = false;          // test builds only: a plain script-message echo, to compare with
+  std::function<void()> before_exit;       // on the main thread once the last window has closed
 };
 
 class AppBuilder {

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "config/app_config.hpp"
 #include "config/embedded_assets.hpp"
 #include "dispatch/dispatch.hpp"
+#include "dispatch/sleeper.hpp"
 #include "platform/app.hpp"
 #include "platform/services/services.hpp"
 #ifdef ZIRVANTA_TEST_BUILD
@@ -105,6 +107,14 @@ int main(int argc, char** argv) {
   options.use_dev_server = true;
 #endif
 
+  // What the commands may use. The HTTP transport and the credential store arrive with their
+  // subsystems; until then the commands that need them answer that they are not available.
+  Services services;
+  services.sleeper = make_app_sleeper();
+  const Dispatcher dispatcher(std::move(services));
+  // Polls waiting inside a command end as soon as the window has closed.
+  options.before_exit = &interrupt_app_sleepers;
+
   platform::AppBuilder builder = platform::AppBuilder()
                                      .plugin(platform::services::opener(true))
                                      .plugin(platform::services::shell())
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
                                      .plugin(platform::services::dialog())
                                      .plugin(platform::services::fs())
                                      .plugin(platform::services::store())
-                                     .invoke_handler(&invoke_handler)
+                                     .invoke_handler(std::ref(dispatcher))
                                      .options(options);
 
   ContextJob job{std::make_unique<assets::EmbeddedAssets>(assets::generated_table()), switches.fail_context, {}};

@@ -1,10 +1,12 @@
 #pragma once
-// A command body: a plain function from its arguments and context to the JSON text of its answer
-// or an error text. Bodies run on their own task thread, never on the main thread.
+// A command body: a function from its arguments and context to the JSON text of its answer or an
+// error text. Bodies run on their own task thread, never on the main thread.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "dispatch/command_args.hpp"
+#include "dispatch/services.hpp"
 #include "platform/ipc.hpp"
 #include "platform/result.hpp"
 
@@ -12,9 +14,16 @@ namespace zirvanta {
 
 struct CommandContext {
   std::shared_ptr<platform::EventSink> events;  // the calling window's listeners
+  const Services& services;                     // kept alive by the task for as long as it runs
 };
 
-using CommandBody = Result<std::string> (*)(const CommandArgs& args, CommandContext& context);
+using CommandBody = std::function<Result<std::string>(const CommandArgs& args, CommandContext& context)>;
+
+/// One row of a command table: the name the page calls, matched byte for byte.
+struct CommandEntry {
+  std::string name;
+  CommandBody body;
+};
 
 /// The answer of a body whose subsystem is not part of this build yet.
 inline Error not_available(const std::string& command) {

@@ -10,47 +10,46 @@
 
 namespace zirvanta {
 
-CommandBody find_command(std::string_view name) {
-  // Only names of the same length are compared, in table order.
-  switch (name.size()) {
-    case 11:
-      if (name == "stream_text") return &conversation::stream_text;
-      if (name == "proxy_video") return &media::proxy_video;
-      if (name == "get_api_key") return &credentials::get_api_key;
-      break;
-    case 12:
-      if (name == "save_api_key") return &credentials::save_api_key;
-      break;
-    case 14:
-      if (name == "generate_title") return &conversation::generate_title;
-      if (name == "generate_image") return &media::generate_image;
-      if (name == "generate_video") return &media::generate_video;
-      break;
-    case 19:
-      if (name == "verify_provider_key") return &credentials::verify_provider_key;
-      break;
-    case 26:
-      if (name == "generate_title_with_target") return &conversation::generate_title_with_target;
-      break;
-    case 29:
-      if (name == "list_openai_compatible_models") return &credentials::list_openai_compatible_models;
-      break;
-    case 33:
-      if (name == "verify_openai_compatible_provider") return &credentials::verify_openai_compatible_provider;
-      break;
-    default:
-      break;
-  }
+std::vector<CommandEntry> program_commands() {
+  std::vector<CommandEntry> table = {
+      {"stream_text", &conversation::stream_text},
+      {"proxy_video", &media::proxy_video},
+      {"get_api_key", &credentials::get_api_key},
+      {"save_api_key", &credentials::save_api_key},
+      {"generate_title", &conversation::generate_title},
+      {"generate_image", &media::generate_image},
+      {"generate_video", &media::generate_video},
+      {"verify_provider_key", &credentials::verify_provider_key},
+      {"generate_title_with_target", &conversation::generate_title_with_target},
+      {"list_openai_compatible_models", &credentials::list_openai_compatible_models},
+      {"verify_openai_compatible_provider", &credentials::verify_openai_compatible_provider},
+  };
 #ifdef ZIRVANTA_TEST_BUILD
-  return find_test_command(name);
-#else
-  return nullptr;
+  for (CommandEntry& entry : test_commands()) table.push_back(std::move(entry));
 #endif
+  return table;
 }
 
-void spawn_command_task(platform::CommandCall call, CommandBody body) {
-  platform::spawn_task([call = std::move(call), body]() mutable {
-    CommandContext context{call.events};
+Dispatcher::Dispatcher(Services services, std::vector<CommandEntry> commands)
+    : services_(std::make_shared<const Services>(std::move(services))), commands_(std::move(commands)) {}
+
+const CommandBody* Dispatcher::find(std::string_view name) const {
+  for (const CommandEntry& entry : commands_) {
+    if (entry.name == name) return &entry.body;
+  }
+  return nullptr;
+}
+
+bool Dispatcher::operator()(platform::CommandCall&& call) const {
+  const CommandBody* body = find(call.name);
+  if (!body) return false;
+  spawn_command_task(std::move(call), *body, services_);
+  return true;
+}
+
+void spawn_command_task(platform::CommandCall call, CommandBody body, std::shared_ptr<const Services> services) {
+  platform::spawn_task([call = std::move(call), body = std::move(body), services = std::move(services)]() mutable {
+    CommandContext context{call.events, *services};
     CommandArgs args(call.name, call.payload);
     Result<std::string> result = Error{""};
     try {
@@ -64,13 +63,6 @@ void spawn_command_task(platform::CommandCall call, CommandBody body) {
       call.reply.reject(result.error());
     }
   });
-}
-
-bool invoke_handler(platform::CommandCall&& call) {
-  CommandBody body = find_command(call.name);
-  if (!body) return false;
-  spawn_command_task(std::move(call), body);
-  return true;
 }
 
 }  // namespace zirvanta

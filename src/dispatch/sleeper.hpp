@@ -13,7 +13,7 @@ class Sleeper {
   virtual bool sleep_for(std::chrono::milliseconds duration) = 0;
 };
 
-/// The app's sleeper: a real wait that `interrupt()` ends for every sleeper at once.
+/// The app's sleeper: a real wait that `interrupt_app_sleepers()` ends for every sleeper at once.
 std::shared_ptr<Sleeper> make_app_sleeper();
 /// Ends every wait of the app's sleepers, now and later (the window has closed).
 void interrupt_app_sleepers();

@@ -35,11 +35,8 @@ Result<std::string> test_throw(const CommandArgs&, CommandContext&) {
 
 }  // namespace
 
-CommandBody find_test_command(std::string_view name) {
-  if (name == "test_emit_events") return &test_emit_events;
-  if (name == "test_sleep") return &test_sleep;
-  if (name == "test_throw") return &test_throw;
-  return nullptr;
+std::vector<CommandEntry> test_commands() {
+  return {{"test_emit_events", &test_emit_events}, {"test_sleep", &test_sleep}, {"test_throw", &test_throw}};
 }
 
 }  // namespace zirvanta

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "call_recorder.hpp"
 #include "dispatch/dispatch.hpp"
+#include "dispatch/sleeper.hpp"
 
 using namespace zirvanta;
 using zirvanta::test_support::make_call;
@@ -9,15 +12,38 @@ using zirvanta::test_support::Recorder;
 
 namespace {
 
-test_support::Outcome run(const std::string& name, nlohmann::json args) {
+const Dispatcher& dispatcher() {
+  static const Dispatcher instance{Services{}};
+  return instance;
+}
+
+bool invoke_handler(platform::CommandCall&& call) { return dispatcher()(std::move(call)); }
+
+const CommandBody* find_command(std::string_view name) { return dispatcher().find(name); }
+
+test_support::Outcome answer(const Dispatcher& dispatcher, const std::string& name, nlohmann::json args) {
   auto recorder = std::make_shared<Recorder>();
   platform::CommandCall call = make_call(name, std::move(args), recorder);
-  EXPECT_TRUE(invoke_handler(std::move(call))) << name;
+  EXPECT_TRUE(dispatcher(std::move(call))) << name;
   auto outcome = recorder->wait();
   EXPECT_TRUE(outcome.has_value()) << name << " was never answered";
   EXPECT_EQ(recorder->count(), 1u);
   return outcome.value_or(test_support::Outcome{false, "<no answer>"});
 }
+
+test_support::Outcome run(const std::string& name, nlohmann::json args) {
+  return answer(dispatcher(), name, std::move(args));
+}
+
+/// Counts its waits and never waits.
+class CountingSleeper : public Sleeper {
+ public:
+  bool sleep_for(std::chrono::milliseconds duration) override {
+    total += duration;
+    return true;
+  }
+  std::chrono::milliseconds total{0};
+};
 
 }  // namespace
 
@@ -40,6 +66,16 @@ TEST(CommandTable, NamesMatchExactlyOrNotAtAll) {
     EXPECT_EQ(call.name, name);
     EXPECT_FALSE(call.reply.answered());
   }
+}
+
+TEST(CommandTable, TheProgramCommandsComeInTableOrder) {
+  std::vector<std::string> names;
+  for (const CommandEntry& entry : program_commands()) names.push_back(entry.name);
+  names.resize(11);
+  EXPECT_EQ(names, (std::vector<std::string>{"stream_text", "proxy_video", "get_api_key", "save_api_key",
+                                             "generate_title", "generate_image", "generate_video",
+                                             "verify_provider_key", "generate_title_with_target",
+                                             "list_openai_compatible_models", "verify_openai_compatible_provider"}));
 }
 
 TEST(CommandTable, DifferentCommandsOfOneLengthStayApart) {
@@ -163,4 +199,60 @@ TEST(Responder, AnswersOnceAndAnUnansweredCallIsRejectedWhenDropped) {
   auto outcome = dropped->wait();
   ASSERT_TRUE(outcome);
   EXPECT_FALSE(outcome->ok);
+}
+
+TEST(Dispatcher, BodiesUseTheServicesTheDispatcherWasBuiltWith) {
+  auto sleeper = std::make_shared<CountingSleeper>();
+  Services services;
+  services.sleeper = sleeper;
+  services.endpoints.openai = "http://127.0.0.1:9";
+  std::vector<CommandEntry> table = {
+      {"poll_twice", [](const CommandArgs&, CommandContext& context) -> Result<std::string> {
+         context.services.sleeper->sleep_for(std::chrono::seconds(5));
+         context.services.sleeper->sleep_for(std::chrono::seconds(5));
+         return nlohmann::json(context.services.endpoints.openai).dump();
+       }}};
+  Dispatcher own(std::move(services), std::move(table));
+  test_support::Outcome outcome = answer(own, "poll_twice", nlohmann::json::object());
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.text, "\"http://127.0.0.1:9\"");
+  EXPECT_EQ(sleeper->total, std::chrono::seconds(10));
+  // A table of its own holds nothing else.
+  auto recorder = std::make_shared<Recorder>();
+  EXPECT_FALSE(own(make_call("get_api_key", {{"provider", "openai"}}, recorder)));
+}
+
+TEST(Dispatcher, ATaskKeepsItsServicesAfterTheDispatcherIsGone) {
+  auto sleeper = std::make_shared<CountingSleeper>();
+  auto recorder = std::make_shared<Recorder>();
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  {
+    Services services;
+    services.sleeper = sleeper;
+    Dispatcher own(std::move(services),
+                   {{"late", [&gate](const CommandArgs&, CommandContext& context) -> Result<std::string> {
+                      std::lock_guard wait_for_the_test(gate);  // runs once the dispatcher is gone
+                      context.services.sleeper->sleep_for(std::chrono::milliseconds(7));
+                      return std::string("true");
+                    }}});
+    ASSERT_TRUE(own(make_call("late", nlohmann::json::object(), recorder)));
+  }
+  hold.unlock();
+  auto outcome = recorder->wait();
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->text, "true");
+  EXPECT_EQ(sleeper->total, std::chrono::milliseconds(7));
+}
+
+TEST(AppSleeper, WaitsUntilInterruptedAndThenNoMore) {
+  std::shared_ptr<Sleeper> sleeper = make_app_sleeper();
+  EXPECT_TRUE(sleeper->sleep_for(std::chrono::milliseconds(1)));
+  bool finished = true;
+  std::thread waiting([&] { finished = sleeper->sleep_for(std::chrono::hours(24)); });
+  interrupt_app_sleepers();
+  waiting.join();
+  EXPECT_FALSE(finished);
+  // Later waits, of any app sleeper, end at once.
+  EXPECT_FALSE(make_app_sleeper()->sleep_for(std::chrono::hours(24)));
 }

@@ -1,0 +1,117 @@
+#include "credentials/model_listing.hpp"
+
+#include "net/base_url.hpp"
+#include "net/text.hpp"
+
+namespace zirvanta::credentials {
+
+namespace {
+
+const std::string* string_member(const nlohmann::json& item, const char* name) {
+  if (!item.is_object()) return nullptr;
+  auto member = item.find(name);
+  return member != item.end() && member->is_string() ? member->get_ptr<const std::string*>() : nullptr;
+}
+
+const nlohmann::json* array_member(const nlohmann::json& body, const char* name) {
+  if (!body.is_object()) return nullptr;
+  auto member = body.find(name);
+  return member != body.end() && member->is_array() ? &*member : nullptr;
+}
+
+}  // namespace
+
+std::optional<RemoteModel> map_remote_model(const nlohmann::json& item) {
+  const std::string* name = string_member(item, "name");
+  const std::string* source = string_member(item, "id");
+  if (!source) source = name;
+  if (!source) return std::nullopt;
+  std::string_view id = *source;
+  while (id.substr(0, 7) == "models/") id.remove_prefix(7);
+  if (id.empty()) return std::nullopt;
+
+  RemoteModel model{std::string(id), name ? *name : std::string(id), std::nullopt};
+  // Only an integer written without fraction or exponent counts; the parser keeps those unsigned.
+  auto length = item.find("context_length");
+  if (length != item.end() && length->is_number_unsigned()) model.context_length = length->get<std::uint64_t>();
+  return model;
+}
+
+nlohmann::ordered_json serialize_remote_model(const RemoteModel& model) {
+  nlohmann::ordered_json out;
+  out["id"] = model.id;
+  out["name"] = model.name;
+  out["contextLength"] = model.context_length ? nlohmann::ordered_json(*model.context_length) : nullptr;
+  return out;
+}
+
+std::string remote_models_json(const std::vector<RemoteModel>& models) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& model : models) out.push_back(serialize_remote_model(model));
+  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Result<std::vector<RemoteModel>> models_from_body(std::string_view body) {
+  auto json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_discarded()) return Error{"The provider returned an invalid models response."};
+  const nlohmann::json* items = array_member(json, "data");
+  if (!items) items = array_member(json, "models");
+  if (!items && json.is_array()) items = &json;
+  if (!items) return Error{"This provider does not expose an OpenAI-compatible /models response."};
+  std::vector<RemoteModel> models;
+  for (const auto& item : *items) {
+    if (auto model = map_remote_model(item)) models.push_back(std::move(*model));
+  }
+  return models;
+}
+
+Result<std::vector<RemoteModel>> fetch_openai_compatible_models(net::HttpTransport& transport,
+                                                                std::string_view base_url, const std::string& key) {
+  net::HttpRequest request;
+  request.url = std::string(base_url) + "/models";
+  request.headers.push_back({"Authorization", "Bearer " + key, true});
+
+  std::optional<long> status;
+  std::string body;
+  net::ResponseHandler handler{
+      [&](const net::ResponseHead& head) {
+        status = head.status;
+        return true;
+      },
+      [&](std::string_view chunk) {
+        body.append(chunk);
+        return true;
+      },
+  };
+  bool complete = transport.send(request, handler).ok();
+  if (!status) return Error{"Could not reach the provider."};
+  if (*status < 200 || *status > 299) {
+    // A body cut short reads as none at all.
+    return Error{"Provider rejected the API key (" + net::status_text(*status) +
+                 "): " + (complete ? net::lossy_utf8(body) : std::string())};
+  }
+  if (!complete) return Error{"The provider returned an invalid models response."};
+  return models_from_body(body);
+}
+
+Result<std::vector<RemoteModel>> verify_openai_compatible(net::HttpTransport& transport, std::string_view base_url,
+                                                          std::string_view key) {
+  std::string trimmed(net::trim_unicode_whitespace(key));
+  if (trimmed.size() <= 4) return Error{"Enter a valid API key."};
+  auto normalized = net::normalize_base_url(base_url);
+  if (!normalized) return Error{normalized.error()};
+  return fetch_openai_compatible_models(transport, *normalized, trimmed);
+}
+
+Result<std::vector<RemoteModel>> list_configured_models(net::HttpTransport& transport, CredentialStore& store,
+                                                        const net::ProviderEndpoints& endpoints,
+                                                        const std::string& provider_id,
+                                                        const std::optional<std::string>& base_url) {
+  auto resolved = net::resolve_base_url(endpoints, provider_id, base_url);
+  if (!resolved) return Error{resolved.error()};
+  auto key = read_stored_key(store, provider_id);
+  if (!key) return Error{key.error()};
+  return fetch_openai_compatible_models(transport, *resolved, *key);
+}
+
+}  // namespace zirvanta::credentials

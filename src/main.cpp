@@ -15,10 +15,13 @@
 #include "config/embedded_assets.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/sleeper.hpp"
+#include "net/endpoints.hpp"
 #include "platform/app.hpp"
 #include "platform/services/services.hpp"
 #ifdef ZIRVANTA_TEST_BUILD
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -44,6 +47,7 @@ struct TestSwitches {
   bool unique = false;
 #ifdef ZIRVANTA_TEST_BUILD
   zirvanta::platform::test_hooks::Settings hooks;
+  std::string provider_origins_file;
 #endif
 };
 
@@ -61,11 +65,35 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     // Native dialogs answered from a file, and desktop hand-overs recorded instead of made.
     if (arg.rfind("--test-dialog-answers=", 0) == 0) switches.hooks.answers_file = arg.substr(22);
     if (arg.rfind("--test-record=", 0) == 0) switches.hooks.record_file = arg.substr(14);
+    // Provider origins of fake servers, as a JSON object (see net::override_endpoints).
+    if (arg.rfind("--test-provider-origins=", 0) == 0) switches.provider_origins_file = arg.substr(24);
   }
   zirvanta::platform::test_hooks::configure(switches.hooks);
 #endif
   return switches;
 }
+
+#ifdef ZIRVANTA_TEST_BUILD
+zirvanta::net::ProviderEndpoints read_test_provider_origins(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) fatal("the provider origins file " + file + " cannot be read");
+  auto endpoints = zirvanta::net::override_endpoints({}, text.str());
+  if (!endpoints) fatal("the provider origins file " + file + ": " + endpoints.error());
+  return *endpoints;
+}
+
+// The page's own requests to provider origins read them from here in a test build; a shipped
+// page never finds this global and uses its built-in origins.
+zirvanta::platform::Service test_provider_origins_script(const zirvanta::net::ProviderEndpoints& endpoints) {
+  return {"test-provider-origins",
+          {"window.__ZIRVANTA_TEST_ORIGINS__ = Object.freeze(" + zirvanta::net::endpoints_json(endpoints) + ");"},
+          [](const std::string&, zirvanta::platform::CommandCall call, zirvanta::platform::ServiceHost&) {
+            call.reply.reject("the test provider origins have no operations");
+          }};
+}
+#endif
 
 struct ContextJob {
   std::unique_ptr<zirvanta::platform::Assets> assets;
@@ -94,6 +122,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before any thread
   const TestSwitches switches = read_test_switches(argc, argv);
+
+  net::ProviderEndpoints endpoints;  // compiled in; only a test build can replace them
+#ifdef ZIRVANTA_TEST_BUILD
+  if (!switches.provider_origins_file.empty()) endpoints = read_test_provider_origins(switches.provider_origins_file);
+#endif
 
   platform::RunOptions options;
 #ifdef ZIRVANTA_TEST_BUILD
@@ -124,6 +157,9 @@ int main(int argc, char** argv) {
                                      .plugin(platform::services::store())
                                      .invoke_handler(std::ref(dispatcher))
                                      .options(options);
+#ifdef ZIRVANTA_TEST_BUILD
+  if (!switches.provider_origins_file.empty()) builder = std::move(builder).plugin(test_provider_origins_script(endpoints));
+#endif
 
   ContextJob job{std::make_unique<assets::EmbeddedAssets>(assets::generated_table()), switches.fail_context, {}};
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/endpoints.hpp"
 #include "net/http.hpp"
 #include "support/fake_provider.hpp"
 
@@ -358,6 +359,41 @@ TEST(HttpTransport, ConnectionErrorsNeverShowAKeyedUrl) {
   auto malformed = fetch(*transport, unparsable);
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().find("key="), std::string::npos) << malformed.error();
+}
+
+TEST(ProviderEndpoints, TestBuildOverridesReplaceOnlyTheNamedOrigins) {
+  const zirvanta::net::ProviderEndpoints shipped;
+  EXPECT_EQ(shipped.openai, "https://api.openai.com");
+  EXPECT_EQ(shipped.gemini, "https://generativelanguage.googleapis.com");
+  EXPECT_EQ(shipped.local_model_server, "http://localhost:11434");
+
+  auto changed = zirvanta::net::override_endpoints(
+      shipped, R"({"openai":"http://127.0.0.1:4100/","gemini":"http://127.0.0.1:4101","local_model_server":"http://127.0.0.1:4102"})");
+  ASSERT_TRUE(changed) << changed.error();
+  EXPECT_EQ(changed->openai, "http://127.0.0.1:4100");
+  EXPECT_EQ(changed->gemini, "http://127.0.0.1:4101");
+  EXPECT_EQ(changed->local_model_server, "http://127.0.0.1:4102");
+  EXPECT_EQ(changed->anthropic, shipped.anthropic);
+  EXPECT_EQ(zirvanta::net::endpoints_json(*changed),
+            R"({"openai":"http://127.0.0.1:4100","groq":"https://api.groq.com","deepseek":"https://api.deepseek.com",)"
+            R"("perplexity":"https://api.perplexity.ai","openrouter":"https://openrouter.ai",)"
+            R"("anthropic":"https://api.anthropic.com","gemini":"http://127.0.0.1:4101",)"
+            R"("local_model_server":"http://127.0.0.1:4102"})");
+
+  struct Case {
+    const char* json;
+    const char* error;
+  } refused[] = {{"[]", "the provider origins are not a JSON object"},
+                 {"{", "the provider origins are not a JSON object"},
+                 {R"({"claude":"http://127.0.0.1:1"})", "unknown provider origin `claude`"},
+                 {R"({"openai":4100})", "the origin of `openai` is not a text"},
+                 {R"({"openai":"127.0.0.1:4100"})", "the origin of `openai` is not an http or https origin"},
+                 {R"({"openai":"http://"})", "the origin of `openai` is not an http or https origin"}};
+  for (const auto& c : refused) {
+    auto result = zirvanta::net::override_endpoints(shipped, c.json);
+    ASSERT_FALSE(result) << c.json;
+    EXPECT_EQ(result.error(), c.error);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "dispatch/dispatch.hpp"
 #include "dispatch/sleeper.hpp"
 #include "net/endpoints.hpp"
+#include "net/http.hpp"
 #include "platform/app.hpp"
 #include "platform/services/services.hpp"
 #ifdef ZIRVANTA_TEST_BUILD
@@ -140,9 +141,11 @@ int main(int argc, char** argv) {
   options.use_dev_server = true;
 #endif
 
-  // What the commands may use. The HTTP transport and the credential store arrive with their
-  // subsystems; until then the commands that need them answer that they are not available.
+  // What the commands may use. The credential store arrives with its subsystem; until then the
+  // commands that need it answer that they are not available.
   Services services;
+  services.http = net::make_curl_transport();
+  services.endpoints = endpoints;
   services.sleeper = make_app_sleeper();
   const Dispatcher dispatcher(std::move(services));
   // Polls waiting inside a command end as soon as the window has closed.

@@ -68,7 +68,14 @@ std::string status_text(long status);
 /// Bytes as text: invalid UTF-8 sequences become U+FFFD. Cut at `limit` bytes first.
 std::string lossy_utf8(std::string_view bytes, std::size_t limit = 1 << 20);
 
+/// What tests may change in the transport; the app uses the defaults.
+struct CurlTransportOptions {
+  std::string trusted_pem;  // when set, the only certificates trusted (a test's TLS fake)
+  long connect_seconds = 30;
+  long stall_seconds = 300;  // no byte for this long ends the transfer
+};
+
 /// The libcurl transport of the app. `curl_global_init` must have run before any thread started.
-std::shared_ptr<HttpTransport> make_curl_transport();
+std::shared_ptr<HttpTransport> make_curl_transport(CurlTransportOptions options = {});
 
 }  // namespace zirvanta::net

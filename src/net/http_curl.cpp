@@ -15,8 +15,6 @@ namespace zirvanta::net {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr long kConnectSeconds = 30;
-constexpr long kStallSeconds = 300;
 
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -178,7 +176,12 @@ std::size_t on_body_bytes(char* data, std::size_t size, std::size_t count, void*
   return go_on ? length : 0;
 }
 
-std::string cause_of(CURLcode code, CURL* easy) {
+std::string seconds_text(long seconds) {
+  if (seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::string cause_of(CURLcode code, CURL* easy, const CurlTransportOptions& options) {
   switch (code) {
     case CURLE_COULDNT_CONNECT: return "could not connect to the server";
     case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be resolved";
@@ -186,7 +189,8 @@ std::string cause_of(CURLcode code, CURL* easy) {
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      return pretransfer == 0 ? "no connection within 30 seconds" : "the server sent nothing for 5 minutes";
+      return pretransfer == 0 ? "no connection within " + seconds_text(options.connect_seconds)
+                              : "the server sent nothing for " + seconds_text(options.stall_seconds);
     }
     case CURLE_SSL_CONNECT_ERROR: return "the TLS handshake failed";
     case CURLE_PEER_FAILED_VERIFICATION: return "the server's TLS certificate could not be verified";
@@ -203,6 +207,8 @@ std::string cause_of(CURLcode code, CURL* easy) {
 
 class CurlTransport final : public HttpTransport {
  public:
+  explicit CurlTransport(CurlTransportOptions options) : options_(std::move(options)) {}
+
   Result<long> send(const HttpRequest& request, const ResponseHandler& handler) override {
     for (const auto& header : request.headers) {
       if (!valid_name(header.name)) return Error{"error building request: a header name holds a character that cannot be sent"};
@@ -261,9 +267,11 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
       curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-      curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+      curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options_.connect_seconds);
       curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+      curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options_.stall_seconds);
+      curl_blob trusted{options_.trusted_pem.data(), options_.trusted_pem.size(), CURL_BLOB_NOCOPY};
+      if (!options_.trusted_pem.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &trusted);
       curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
       curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
       curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header_line);
@@ -302,16 +310,21 @@ class CurlTransport final : public HttpTransport {
         continue;
       }
       if (code != CURLE_OK) {
-        if (hop.head_delivered) return Error{"error reading response body: " + cause_of(code, handle)};
-        return with_url("error sending request", url, cause_of(code, handle));
+        if (hop.head_delivered) return Error{"error reading response body: " + cause_of(code, handle, options_)};
+        return with_url("error sending request", url, cause_of(code, handle, options_));
       }
       return hop.status;
     }
   }
+
+ private:
+  CurlTransportOptions options_;
 };
 
 }  // namespace
 
-std::shared_ptr<HttpTransport> make_curl_transport() { return std::make_shared<CurlTransport>(); }
+std::shared_ptr<HttpTransport> make_curl_transport(CurlTransportOptions options) {
+  return std::make_shared<CurlTransport>(std::move(options));
+}
 
 }  // namespace zirvanta::net

@@ -1,6 +1,7 @@
 // The HTTP layer against fake providers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 namespace {
 
+using zirvanta::net::CurlTransportOptions;
 using zirvanta::net::fetch;
 using zirvanta::net::HttpHeader;
 using zirvanta::net::HttpRequest;
@@ -359,6 +361,69 @@ TEST(HttpTransport, ConnectionErrorsNeverShowAKeyedUrl) {
   auto malformed = fetch(*transport, unparsable);
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().find("key="), std::string::npos) << malformed.error();
+}
+
+TEST(HttpTransport, AReaderThatThrowsHasItsExceptionAfterTheTransfer) {
+  FakeProvider fake;
+  fake.on("GET", "/x", FakeAnswer::json(200, "{}"));
+  ResponseHandler handler;
+  handler.on_body = [](std::string_view) -> bool { throw std::runtime_error("reader failed"); };
+  EXPECT_THROW(make_curl_transport()->send(get(fake.url("/x")), handler), std::runtime_error);
+}
+
+TEST(HttpTransport, AServerThatFallsSilentEndsInAStallError) {
+  FakeProvider fake;
+  FakeAnswer answer = FakeAnswer::pieces(200, {"never sent"});
+  answer.body[0].gate_before = fake.gate();  // opened only when the fake stops: after the head, silence
+  fake.on("GET", "/silent", answer);
+  CurlTransportOptions options;
+  options.stall_seconds = 1;
+  std::string received;
+  ResponseHandler handler;
+  handler.on_body = [&](std::string_view chunk) {
+    received.append(chunk);
+    return true;
+  };
+  auto status = make_curl_transport(options)->send(get(fake.url("/silent")), handler);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "error reading response body: the server sent nothing for 1 second");
+  EXPECT_EQ(received, "");
+}
+
+TEST(HttpTransport, TlsIsVerified) {
+  FakeProvider fake(FakeProvider::Tls);
+  fake.on("GET", "/v1/models", FakeAnswer::json(200, "{\"data\":[]}"));
+  HttpRequest request = get(fake.url("/v1/models"));
+  request.headers = key_headers();
+
+  auto untrusted = fetch(*make_curl_transport(), request);
+  ASSERT_FALSE(untrusted);
+  EXPECT_EQ(untrusted.error(), "error sending request for url (" + fake.url("/v1/models") +
+                                   "): the server's TLS certificate could not be verified");
+  EXPECT_EQ(fake.request_count(), 0u);
+
+  CurlTransportOptions options;
+  options.trusted_pem = fake.certificate_pem();
+  auto trusted = fetch(*make_curl_transport(options), request);
+  ASSERT_TRUE(trusted) << trusted.error();
+  EXPECT_EQ(trusted->body, "{\"data\":[]}");
+  EXPECT_EQ(fake.requests().at(0).header("authorization"), "Bearer sk-secret");
+}
+
+TEST(HttpTransport, LeavingHttpsForHttpIsAnotherOrigin) {
+  FakeProvider secure(FakeProvider::Tls);
+  FakeProvider plain;
+  secure.on("GET", "/down", FakeAnswer::redirect(302, plain.url("/landing")));
+  plain.on("GET", "/landing", FakeAnswer::json(200, "{}"));
+  CurlTransportOptions options;
+  options.trusted_pem = secure.certificate_pem();
+  HttpRequest request = get(secure.url("/down"));
+  request.headers = key_headers();
+  ASSERT_TRUE(fetch(*make_curl_transport(options), request));
+  ASSERT_EQ(secure.requests().at(0).header("x-api-key"), "sk-ant-secret");
+  ASSERT_EQ(plain.request_count(), 1u);
+  EXPECT_FALSE(plain.requests()[0].has_header("x-api-key"));
+  EXPECT_EQ(plain.requests()[0].header("x-trace"), "t-1");
 }
 
 TEST(ProviderEndpoints, TestBuildOverridesReplaceOnlyTheNamedOrigins) {

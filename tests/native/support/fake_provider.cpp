@@ -1,6 +1,8 @@
 #include "fake_provider.hpp"
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <condition_variable>
 #include <map>
@@ -121,8 +123,51 @@ std::optional<std::string> RecordedRequest::param(std::string_view name) const {
   return std::nullopt;
 }
 
+namespace {
+
+struct Credentials {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
+  std::unique_ptr<X509, decltype(&X509_free)> certificate{nullptr, &X509_free};
+  std::string certificate_pem;
+};
+
+// A throwaway self-signed certificate for 127.0.0.1.
+Credentials make_credentials() {
+  Credentials made;
+  made.key.reset(EVP_EC_gen("P-256"));
+  made.certificate.reset(X509_new());
+  X509* cert = made.certificate.get();
+  if (!made.key || !cert) throw std::runtime_error("the fake provider could not make a key");
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_set_pubkey(cert, made.key.get());
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* alt_name = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+  if (!alt_name) throw std::runtime_error("the fake provider could not name its host");
+  X509_add_ext(cert, alt_name, -1);
+  X509_EXTENSION_free(alt_name);
+  if (X509_sign(cert, made.key.get(), EVP_sha256()) == 0) throw std::runtime_error("the fake provider could not sign");
+  std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), &BIO_free);
+  PEM_write_bio_X509(pem.get(), cert);
+  char* data = nullptr;
+  long size = BIO_get_mem_data(pem.get(), &data);
+  made.certificate_pem.assign(data, static_cast<std::size_t>(size));
+  return made;
+}
+
+}  // namespace
+
 struct FakeProvider::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;
+  std::string scheme = "http";
+  std::string certificate_pem;
   int port = -1;
   std::thread listener;
 
@@ -198,24 +243,33 @@ struct FakeProvider::Impl {
   }
 };
 
-FakeProvider::FakeProvider() : impl_(std::make_unique<Impl>()) {
+FakeProvider::FakeProvider(Scheme scheme) : impl_(std::make_unique<Impl>()) {
+  if (scheme == Tls) {
+    Credentials credentials = make_credentials();
+    impl_->server = std::make_unique<httplib::SSLServer>(credentials.certificate.get(), credentials.key.get());
+    impl_->scheme = "https";
+    impl_->certificate_pem = credentials.certificate_pem;
+  } else {
+    impl_->server = std::make_unique<httplib::Server>();
+  }
+  if (!impl_->server->is_valid()) throw std::runtime_error("the fake provider could not be set up");
   auto answer = [impl = impl_.get()](const httplib::Request& request, httplib::Response& response) {
     impl->answer(request, response);
   };
-  impl_->server.Get(".*", answer);
-  impl_->server.Post(".*", answer);
-  impl_->server.Put(".*", answer);
-  impl_->server.Patch(".*", answer);
-  impl_->server.Delete(".*", answer);
-  impl_->server.Options(".*", answer);
+  impl_->server->Get(".*", answer);
+  impl_->server->Post(".*", answer);
+  impl_->server->Put(".*", answer);
+  impl_->server->Patch(".*", answer);
+  impl_->server->Delete(".*", answer);
+  impl_->server->Options(".*", answer);
   // One request per connection: a client's idle connection never holds the server's shutdown.
-  impl_->server.set_keep_alive_max_count(1);
-  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  impl_->server->set_keep_alive_max_count(1);
+  impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("the fake provider could not listen on 127.0.0.1");
   // The socket listens already: connections made before the thread accepts them wait in the backlog.
-  impl_->listener = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+  impl_->listener = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
   // stop() does nothing to a server whose loop has not begun, so the loop must be running first.
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeProvider::~FakeProvider() {
@@ -227,13 +281,15 @@ FakeProvider::~FakeProvider() {
       gate.state_->changed.notify_all();
     }
   }
-  impl_->server.stop();
+  impl_->server->stop();
   if (impl_->listener.joinable()) impl_->listener.join();
 }
 
 int FakeProvider::port() const { return impl_->port; }
 
-std::string FakeProvider::origin() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string FakeProvider::origin() const { return impl_->scheme + "://127.0.0.1:" + std::to_string(impl_->port); }
+
+const std::string& FakeProvider::certificate_pem() const { return impl_->certificate_pem; }
 
 std::string FakeProvider::url(std::string_view path) const { return origin() + std::string(path); }
 

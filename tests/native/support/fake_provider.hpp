@@ -10,6 +10,9 @@
 //   ... the code under test speaks to fake.origin() ...
 //   EXPECT_EQ(fake.requests().at(0).header("authorization"), "Bearer k");
 //
+// FakeProvider(FakeProvider::Tls) speaks HTTPS with a certificate made for this run (for
+// 127.0.0.1), which no client trusts unless given `certificate_pem()`.
+//
 // A path without a scripted answer gets 404 "no scripted answer" (and is still recorded).
 // httplib drops a request header whose value is empty: such a header is not recorded.
 #include <chrono>
@@ -88,15 +91,19 @@ class FakeProvider {
  public:
   using Handler = std::function<FakeAnswer(const RecordedRequest&)>;
 
+  enum Scheme { Http, Tls };
+
   /// Listens on 127.0.0.1 on a free port until destroyed.
-  FakeProvider();
+  explicit FakeProvider(Scheme scheme = Http);
   ~FakeProvider();
   FakeProvider(const FakeProvider&) = delete;
   FakeProvider& operator=(const FakeProvider&) = delete;
 
   int port() const;
-  /// "http://127.0.0.1:<port>".
+  /// "http://127.0.0.1:<port>" ("https://…" with Tls).
   std::string origin() const;
+  /// The server's self-signed certificate (PEM); empty for plain HTTP.
+  const std::string& certificate_pem() const;
   /// origin() + path (path starts with '/').
   std::string url(std::string_view path) const;
 

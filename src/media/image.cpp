@@ -1,5 +1,6 @@
 #include "media/image.hpp"
 
+#include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
 
 namespace zirvanta::media {
@@ -35,6 +36,35 @@ Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
   const nlohmann::json& data = member(first(member(answer, "data")), "b64_json");
   if (!data.is_string()) return Error{"Failed to extract Base64 JSON"};
   return "data:image/png;base64," + data.get<std::string>();
+}
+
+Result<std::string> generate_image_data_url(const Services& services, const std::string& prompt, const std::string& model,
+                                            const std::string& provider) {
+  const bool gemini = is_gemini_image_provider(provider);
+  Result<std::string> key = credentials::read_stored_key(*services.credentials, gemini ? "gemini" : "openai");
+  if (!key) return Error{key.error()};
+
+  net::HttpRequest post;
+  post.method = "POST";
+  if (gemini) {
+    post.url = services.endpoints.gemini + "/v1beta/models/" + model + ":generateContent?key=" + *key;
+    post.query_carries_key = true;
+    post.body = compact(gemini_image_body(prompt));
+  } else {
+    post.url = services.endpoints.openai + "/v1/images/generations";
+    post.headers.push_back({"Authorization", "Bearer " + *key, true});
+    post.body = compact(openai_image_body(model, prompt));
+  }
+  post.headers.push_back({"Content-Type", "application/json"});
+
+  Result<net::HttpResponse> answer = net::fetch(*services.http, post);
+  if (!answer) return Error{answer.error()};
+  if (!is_success(answer->status)) {
+    return Error{(gemini ? "Gemini Error: " : "OpenAI Error: ") + net::lossy_utf8(answer->body)};
+  }
+  Result<nlohmann::json> parsed = decode_answer_body(answer->body);
+  if (!parsed) return Error{parsed.error()};
+  return gemini ? gemini_image_data_url(*parsed) : openai_image_data_url(*parsed);
 }
 
 }  // namespace zirvanta::media

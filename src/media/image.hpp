@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dispatch/services.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::media {
@@ -19,5 +20,9 @@ nlohmann::json openai_image_body(const std::string& model, const std::string& pr
 Result<std::string> gemini_image_data_url(const nlohmann::json& answer);
 /// The picture of an OpenAI answer (`data[0].b64_json`) as a PNG data URL.
 Result<std::string> openai_image_data_url(const nlohmann::json& answer);
+
+/// The picture of `request` from its route's provider, or the command's error text.
+Result<std::string> generate_image_data_url(const Services& services, const std::string& prompt, const std::string& model,
+                                            const std::string& provider);
 
 }  // namespace zirvanta::media

@@ -2,8 +2,11 @@
 // Reading provider answers without exceptions: each step on a missing member, a non-object, an
 // empty or absent array gives null, and every later step on null stays null.
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/result.hpp"
 
 namespace zirvanta::media {
 
@@ -21,6 +24,12 @@ inline const nlohmann::json& member(const nlohmann::json& value, const char* key
 inline const nlohmann::json& first(const nlohmann::json& value) {
   return value.is_array() && !value.empty() ? value.front() : null_json();
 }
+
+/// 200 to 299: the answer is what was asked for.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
+/// A successful answer's body as JSON, or the decoding error's text.
+Result<nlohmann::json> decode_answer_body(std::string_view body);
 
 /// Compact JSON text, invalid UTF-8 replaced rather than thrown on.
 inline std::string compact(const nlohmann::json& value) {

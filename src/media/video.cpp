@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
 
 namespace zirvanta::media {
@@ -63,6 +64,85 @@ Verdict judge_veo_operation(const nlohmann::json& answer) {
     if (uri->is_string()) return Result<std::string>(uri->get<std::string>());
   }
   return Result<std::string>(Error{"Video generated but URI not found. Structure: " + compact(response)});
+}
+
+Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& sleeper, const Poll& poll) {
+  for (std::int32_t count = 0;;) {
+    if (count >= poll.limit) return Error{poll.timeout_text};
+    ++count;
+    if (!sleeper.sleep_for(kVideoPollInterval)) return Error{"The application is closing."};
+    Result<net::HttpResponse> answer = net::fetch(transport, poll.status_request);
+    if (!answer) return Error{answer.error()};
+    nlohmann::json parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    if (parsed.is_discarded()) continue;
+    if (Verdict verdict = poll.judge(parsed)) return std::move(*verdict);
+  }
+}
+
+namespace {
+
+Result<std::string> run_openai_job(const Services& services, const VideoJob& request) {
+  Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
+  if (!key) return Error{key.error()};
+  const net::HttpHeader authorization{"Authorization", "Bearer " + *key, true};
+  const net::HttpRequest create{.method = "POST",
+                                .url = services.endpoints.openai + "/v1/videos",
+                                .headers = {authorization, {"Content-Type", "application/json"}},
+                                .body = compact(openai_video_body(request.model, request.prompt))};
+  Result<net::HttpResponse> answer = net::fetch(*services.http, create);
+  if (!answer) return Error{answer.error()};
+  if (!is_success(answer->status)) return Error{"OpenAI Sora Error: " + net::lossy_utf8(answer->body)};
+  Result<nlohmann::json> job = decode_answer_body(answer->body);
+  if (!job) return Error{job.error()};
+  const nlohmann::json& id = member(*job, "id");
+  if (!id.is_string()) return Error{"No Video ID returned"};
+
+  Poll poll{{}, kOpenAiVideoPollLimit, "Video generation timed out", &judge_openai_job};
+  poll.status_request.url = services.endpoints.openai + "/v1/videos/" + id.get<std::string>();
+  poll.status_request.headers = {authorization};
+  return poll_until_done(*services.http, *services.sleeper, poll);
+}
+
+Result<std::string> run_veo_operation(const Services& services, const VideoJob& request) {
+  std::optional<std::string> key = gemini_or_google_key(*services.credentials);
+  if (!key) return Error{"Please set the Google/Gemini API Key in settings."};
+  const net::HttpRequest create{.method = "POST",
+                                .url = services.endpoints.gemini + "/v1beta/models/" + request.model + ":predictLongRunning?key=" + *key,
+                                .headers = {{"Content-Type", "application/json"}},
+                                .body = compact(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
+                                .query_carries_key = true};
+  Result<net::HttpResponse> answer = net::fetch(*services.http, create);
+  if (!answer) return Error{answer.error()};
+  if (!is_success(answer->status)) {
+    const std::string body = net::lossy_utf8(answer->body);
+    print_line("❌ Gemini API Error: " + body);
+    return Error{"Gemini Veo Error: " + body};
+  }
+  Result<nlohmann::json> operation = decode_answer_body(answer->body);
+  if (!operation) return Error{operation.error()};
+  print_line("✅ Gemini Job Started: " + compact(*operation));
+  const nlohmann::json& name = member(*operation, "name");
+  if (!name.is_string()) return Error{"No Operation Name"};
+
+  Poll poll{{}, kVeoPollLimit, "Gemini Veo timeout", &judge_veo_operation};
+  poll.status_request.url = services.endpoints.gemini + "/v1beta/" + name.get<std::string>() + "?key=" + *key;
+  poll.status_request.query_carries_key = true;
+  return poll_until_done(*services.http, *services.sleeper, poll);
+}
+
+}  // namespace
+
+std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store) {
+  for (const char* provider : {"gemini", "google"}) {
+    if (Result<std::string> key = credentials::read_stored_key(store, provider)) return std::move(*key);
+  }
+  return std::nullopt;
+}
+
+Result<std::string> generate_video_url(const Services& services, const VideoJob& request) {
+  if (request.provider == "openai") return run_openai_job(services, request);
+  if (request.provider == "gemini" || request.provider == "google") return run_veo_operation(services, request);
+  return Error{"Provider " + request.provider + " not supported for video"};
 }
 
 void print_line(const std::string& line) {

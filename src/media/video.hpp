@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dispatch/services.hpp"
 #include "dispatch/sleeper.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
@@ -47,6 +48,22 @@ struct Poll {
 /// Before each of at most `limit` status requests: one wait of the poll interval. A send failure
 /// ends the poll; an answer of any status is judged, one that is not JSON only costs its turn.
 Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& sleeper, const Poll& poll);
+
+/// The key stored under "gemini", else the one under "google"; nothing when neither can be read.
+std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store);
+
+/// What a video is made from; the input image and the frame shape only go to Veo.
+struct VideoJob {
+  std::string prompt;
+  std::string model;
+  std::string provider;
+  std::optional<std::string> image_url;  // a data URL
+  std::optional<std::string> aspect_ratio;
+};
+
+/// The finished video's address: an OpenAI job for "openai", a Veo operation for "gemini" and
+/// "google"; the command's error text otherwise.
+Result<std::string> generate_video_url(const Services& services, const VideoJob& job);
 
 /// One line to standard output (the video road's log).
 void print_line(const std::string& line);

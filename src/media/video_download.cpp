@@ -5,6 +5,10 @@
 #include <memory>
 #include <optional>
 
+#include "media/byte_array.hpp"
+#include "media/json_walk.hpp"
+#include "media/video.hpp"
+
 namespace zirvanta::media {
 
 namespace {
@@ -81,6 +85,7 @@ Result<VideoHop> checked_hop(CURLU* handle, const std::string& text, const std::
   return VideoHop{std::move(*url), *origin == *gemini};
 }
 
+bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
 
@@ -94,6 +99,50 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
   UrlHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return Error{kRefusedRedirect};
   return checked_hop(handle.get(), location, gemini_origin, false, kRefusedRedirect);
+}
+
+Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const std::string& key,
+                                   const std::string& gemini_origin) {
+  Result<VideoHop> hop = first_video_hop(url, gemini_origin);
+  if (!hop) return Error{hop.error()};
+  for (int redirects = 0;; ++redirects) {
+    net::HttpRequest request;
+    request.url = hop->url;
+    request.follow_redirects = false;
+    if (hop->gemini_origin) request.headers.push_back({"x-goog-api-key", key, true});
+
+    std::optional<net::ResponseHead> head;
+    std::string body;
+    net::ResponseHandler handler{
+        [&](const net::ResponseHead& received) {
+          head = received;
+          return is_success(received.status);  // the body of any other answer is never read
+        },
+        [&](std::string_view chunk) {
+          body.append(chunk);
+          return true;
+        }};
+    Result<long> sent = transport.send(request, handler);
+    if (!head) return Error{"Failed to connect: " + (sent ? std::string("no answer") : sent.error())};
+    if (!sent && is_success(head->status)) return Error{"Failed to read bytes: " + sent.error()};
+
+    if (is_redirect(head->status) && !head->location.empty()) {
+      if (redirects == kVideoRedirectLimit) return Error{"Failed to connect: more than 10 redirects"};
+      hop = next_video_hop(hop->url, head->location, gemini_origin);
+      if (!hop) return Error{"Failed to connect: " + hop.error()};
+      continue;
+    }
+    if (!is_success(head->status)) return Error{"Download failed: Status " + net::status_text(head->status)};
+    return body;
+  }
+}
+
+Result<std::string> proxy_video_bytes_json(const Services& services, const std::string& url) {
+  std::optional<std::string> key = gemini_or_google_key(*services.credentials);
+  if (!key) return Error{"API Key not found"};
+  Result<std::string> body = download_video(*services.http, url, *key, services.endpoints.gemini);
+  if (!body) return Error{body.error()};
+  return byte_array_json(*body);
 }
 
 }  // namespace zirvanta::media

@@ -4,6 +4,7 @@
 // hop at a time, so the key header goes only to the Gemini origin.
 #include <string>
 
+#include "dispatch/services.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
 
@@ -27,5 +28,8 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 /// The whole body of the video at `url`, or the download's error text.
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const std::string& key,
                                    const std::string& gemini_origin);
+
+/// The video at `url` fetched with the stored Gemini (else Google) key, as the JSON array of its bytes.
+Result<std::string> proxy_video_bytes_json(const Services& services, const std::string& url);
 
 }  // namespace zirvanta::media

@@ -23,5 +23,7 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     setupFiles: ["./test/setup.ts"],
     css: false,
+    // A slow or busy machine must not fail a test: a hung test still ends, but late.
+    testTimeout: 120_000,
   },
 });

@@ -4,7 +4,7 @@ import { toast } from "sonner";
 import { describe, expect, it, vi } from "vitest";
 import { App } from "./App";
 import { Root, TOAST_STYLE } from "./main";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 // The routes are what is tested here, not the pages behind them.
 vi.mock("@/workspace/WorkspacePage", () => ({ WorkspacePage: () => <main data-page="home" /> }));

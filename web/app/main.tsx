@@ -1,4 +1,5 @@
 import "./nodeKinds";
+import "./settingsTabs";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { Toaster } from "sonner";

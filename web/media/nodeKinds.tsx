@@ -3,7 +3,7 @@ import type { Node } from "@xyflow/react";
 import { Image } from "lucide-react";
 import { plainFrame } from "@/workspace/nodes/frames";
 import type { AnyNodeKind, NodeKind } from "@/workspace/nodes/registry";
-import { isPlainObject } from "@/workspace/stores/persisted";
+import { isPlainObject } from "@/storage/persisted";
 import type { Message } from "@/workspace/stores/types";
 import { ImageNode } from "./ImageNode";
 import { VideoNode } from "./VideoNode";

@@ -1,7 +1,7 @@
 // The model catalogue as the canvas settings read it; the providers subsystem fills it.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { isPlainObject, persistOptions, shallowMerge } from "@/workspace/stores/persisted";
+import { isPlainObject, persistOptions, shallowMerge } from "@/storage/persisted";
 
 export interface ModelEntry {
   id: string;

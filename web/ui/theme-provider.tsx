@@ -2,7 +2,7 @@
 // key as plain text, shown as the class "light" or "dark" (or the stored text itself) on the
 // html element, on which the style sheet keys its token sets.
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
-import { readStorage, writeStorage } from "@/workspace/storage/storage";
+import { readStorage, writeStorage } from "@/storage/storage";
 
 export type Theme = "system" | "light" | "dark";
 

@@ -1,11 +1,11 @@
 import { render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { CanvasRoute } from "./CanvasRoute";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 // What the route loads is tested here, not the flow it draws.
 vi.mock("./canvas/CanvasView", () => ({ CanvasView: () => <main data-page="canvas-view" /> }));

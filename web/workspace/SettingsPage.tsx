@@ -4,21 +4,22 @@ import { useState } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/tabs";
 import { cn } from "@/ui/utils";
 import { HomeNavPill } from "./settings/HomeNavPill";
-import { SETTINGS_TABS, type SettingsTabValue } from "./settings/settingsTabs";
+import { settingsTabs } from "./settings/settingsTabs";
 import { ThemeMenu } from "./settings/ThemeMenu";
 
 export function SettingsPage() {
-  const [activeTab, setActiveTab] = useState<SettingsTabValue>("general");
+  const tabs = settingsTabs();
+  const [activeTab, setActiveTab] = useState("general");
   return (
     <div data-page="settings" className="min-h-screen bg-(--settings-bg) text-gray-200 px-18 py-12 transition-colors">
       <HomeNavPill />
       <div className="flex items-center justify-start mb-6">
         <h1 className="text-4xl font-semibold text-white">Settings</h1>
       </div>
-      <Tabs value={activeTab} onValueChange={(value) => setActiveTab(value as SettingsTabValue)} className="space-y-6">
+      <Tabs value={activeTab} onValueChange={setActiveTab} className="space-y-6">
         <div className="flex justify-between">
           <TabsList className="bg-(--settings-tabs-bg) rounded-full p-1 inline-flex">
-            {SETTINGS_TABS.map((tab) => {
+            {tabs.map((tab) => {
               const active = tab.value === activeTab;
               return (
                 <TabsTrigger
@@ -40,7 +41,7 @@ export function SettingsPage() {
           <ThemeMenu />
         </div>
         <div className="bg-transparent">
-          {SETTINGS_TABS.map(({ value, Body }) => (
+          {tabs.map(({ value, Body }) => (
             <TabsContent key={value} value={value}>
               <Body />
             </TabsContent>

@@ -97,7 +97,7 @@ describe("UpdateNotifier", () => {
 
   test("download_and_install passes a progress channel and the rid", async () => {
     invoke.mockResolvedValueOnce({ rid: 4, version: "0.2.0", currentVersion: "0.1.1" }).mockResolvedValueOnce(null);
-    const { check } = await import("@/app/updater");
+    const { check } = await import("@/bridge/updater");
     const update = await check();
     await update!.downloadAndInstall();
     expect(invoke).toHaveBeenLastCalledWith(

@@ -1,7 +1,7 @@
 // The update check 3 seconds after start, and the offer to install. Renders nothing.
 import { useEffect } from "react";
 import { toast } from "sonner";
-import { check, type Update } from "@/app/updater";
+import { check, type Update } from "@/bridge/updater";
 
 export const UPDATE_CHECK_DELAY_MS = 3000;
 export const UPDATE_TOAST_ID = "update-toast";

@@ -7,7 +7,7 @@ import { RightArrowIcon } from "@/ui/icons";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/ui/select";
 import { cn } from "@/ui/utils";
 import { isChatModel, useModelStore } from "@/providers/modelStore";
-import { portalEventGuard } from "@/workspace/nodes/NodeFrame";
+import { portalEventGuard } from "@/ui/portal-event-guard";
 import { useSettingsStore, type ControlMode } from "@/workspace/stores/settingsStore";
 
 const CONTROL_MODES: Array<{ value: ControlMode; title: string; description: string; icon: LucideIcon }> = [

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CanvasNode } from "@/workspace/stores/types";
 import { copyOfNode, dropEdgeEnds, maximizeAll, minimizeAll, nextCopyId, tidyPositions, withoutNode, withoutNodeEdges, zoomReadout } from "./layout";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 const node = (id: string, type: string, extra: Partial<CanvasNode> = {}): CanvasNode =>
   ({ id, type, position: { x: 10, y: 20 }, data: { id, title: "T" }, ...extra }) as CanvasNode;

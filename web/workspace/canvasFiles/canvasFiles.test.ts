@@ -1,19 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import type { CanvasNode } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { canvasFileName, DOWNLOAD_URL_LIFETIME_MS, exportCanvas } from "./exportCanvas";
 import { importCanvasFile, importCanvasText, MAX_IMPORT_BYTES } from "./importCanvas";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 const save = vi.hoisted(() => vi.fn());
-vi.mock("@/app/dialog", () => ({ save }));
+vi.mock("@/bridge/dialog", () => ({ save }));
 const writeTextFile = vi.hoisted(() => vi.fn());
-vi.mock("@/app/fs", () => ({ writeTextFile }));
+vi.mock("@/bridge/fs", () => ({ writeTextFile }));
 
 const ws = () => useWorkspaceStore.getState();
 const flow = () => useCanvasFlowStore.getState();

@@ -1,6 +1,6 @@
 // Saves the open canvas to a file, or downloads it when the file cannot be written.
 import { toast } from "sonner";
-import { save } from "@/app/dialog";
+import { save } from "@/bridge/dialog";
 import { flushCanvasSave, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
@@ -54,7 +54,7 @@ export async function exportCanvas(): Promise<void> {
       filters: [{ name: "Plinthar Canvas", extensions: ["json"] }],
     });
     if (!path) return;
-    const { writeTextFile } = await import("@/app/fs");
+    const { writeTextFile } = await import("@/bridge/fs");
     await writeTextFile(path, text);
     toast.success("Canvas exported successfully", { description: lastPathPart(path) });
   } catch (error) {

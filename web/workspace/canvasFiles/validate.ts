@@ -1,6 +1,6 @@
 // The shape a canvas must have before it is stored or drawn: a file from elsewhere (or a
 // damaged entry) must not crash the canvas or put a script address where an image belongs.
-import { isPlainObject } from "@/workspace/stores/persisted";
+import { isPlainObject } from "@/storage/persisted";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 
 export type CanvasDataCheck =

@@ -1,7 +1,7 @@
 import type { Edge, Node } from "@xyflow/react";
 import { describe, expect, it } from "vitest";
 import { collectUpstreamMessages, nodeToMessages } from "./upstream";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 const text = (id: string, value = id): Node => ({ id, type: "text", position: { x: 0, y: 0 }, data: { text: value } });
 const chat = (id: string): Node => ({

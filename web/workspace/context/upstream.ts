@@ -2,7 +2,7 @@
 import { useMemo } from "react";
 import { useEdges, useNodes, type Edge, type Node } from "@xyflow/react";
 import { registeredKind } from "@/workspace/nodes/registry";
-import { isPlainObject } from "@/workspace/stores/persisted";
+import { isPlainObject } from "@/storage/persisted";
 import type { Message } from "@/workspace/stores/types";
 
 // Decoded file texts by data URL: the walk runs on every change of the canvas, a drag included.

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasMeta } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";

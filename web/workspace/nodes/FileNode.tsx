@@ -7,7 +7,8 @@ import { patchNodeData } from "@/workspace/canvas/layout";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
 import { FILE_ACCEPT, fileSizeError, fileTypeIcon, formatFileSize, storageFitError } from "./fileAttachment";
-import { memoNode, NodeFrame, setNodeData } from "./NodeFrame";
+import { setNodeData } from "./nodeActions";
+import { memoNode, NodeFrame } from "./NodeFrame";
 
 function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {

@@ -9,7 +9,9 @@ import { cn } from "@/ui/utils";
 import { useTokenCount } from "@/workspace/context/tokens";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
-import { memoNode, NodeFrame, portalEventGuard, setNodeData } from "./NodeFrame";
+import { portalEventGuard } from "@/ui/portal-event-guard";
+import { setNodeData } from "./nodeActions";
+import { memoNode, NodeFrame } from "./NodeFrame";
 import { nodeKind } from "./registry";
 
 /** A stored style below the text node's minimum is raised to it; null when nothing changes. */

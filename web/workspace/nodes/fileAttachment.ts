@@ -1,7 +1,7 @@
 // The file node's rules: the size limit, the size text, the type icon, and whether a file fits.
 import { File, FileCode, FileImage, FileText, type LucideIcon } from "lucide-react";
 import { flowDataKey } from "@/workspace/stores/canvasFlowStore";
-import { storageCost, storageRoomAfter } from "@/workspace/storage/storage";
+import { storageCost, storageRoomAfter } from "@/storage/storage";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 
 export const MAX_FILE_BYTES = 5 * 1024 * 1024;

@@ -2,7 +2,7 @@
 import type { Node } from "@xyflow/react";
 import { FileText, Type } from "lucide-react";
 import { decodeDataUrlText } from "@/workspace/context/upstream";
-import { isPlainObject } from "@/workspace/stores/persisted";
+import { isPlainObject } from "@/storage/persisted";
 import type { Message } from "@/workspace/stores/types";
 import { FileNode } from "./FileNode";
 import { FILE_FRAME, TEXT_FRAME } from "./frames";

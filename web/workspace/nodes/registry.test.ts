@@ -4,7 +4,7 @@ import { minimizeAll } from "@/workspace/canvas/layout";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode } from "@/workspace/stores/types";
 import { nodeComponentTypes, nodeKind } from "./registry";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 beforeEach(() => useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null }));
 

@@ -1,7 +1,7 @@
 // The body of the settings page's "general" tab: Privacy, Export, Audio.
 import { useEffect, useState } from "react";
 import { FolderOpen, X } from "lucide-react";
-import { open as openDialog, type OpenDialogOptions } from "@/app/dialog";
+import { open as openDialog, type OpenDialogOptions } from "@/bridge/dialog";
 import { Card } from "@/ui/card";
 import { Label } from "@/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/ui/select";

@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import "@/test/registrations";
 import { afterEach, beforeEach, describe, expect, test, vi, type Mock } from "vitest";
 import { THEME_STORAGE_KEY, ThemeProvider } from "@/ui/theme-provider";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import { SettingsPage } from "../SettingsPage";
 

@@ -1,28 +1,20 @@
+// The tabs of the settings page. The page's own come first; a folder above the workspace adds
+// its tab by exporting a `SettingsTab` record, which the app's root registers once at start
+// (web/app/settingsTabs.ts).
 import type { ComponentType } from "react";
-import { PersonasSettings } from "@/conversation/PersonasSettings";
 import { ProvidersSettings } from "@/providers/ProvidersSettings";
 import { GeneralSettings } from "./GeneralSettings";
-import {
-  GENERAL_ACTIVE,
-  GENERAL_INACTIVE,
-  PROMPTS_ACTIVE,
-  PROMPTS_INACTIVE,
-  PROVIDERS_ACTIVE,
-  PROVIDERS_INACTIVE,
-} from "./tabIcons";
-
-export type SettingsTabValue = "general" | "providers" | "prompts";
+import { GENERAL_ACTIVE, GENERAL_INACTIVE, PROVIDERS_ACTIVE, PROVIDERS_INACTIVE } from "./tabIcons";
 
 export interface SettingsTab {
-  value: SettingsTabValue;
+  value: string;
   label: string;
   activeIcon: string;
   inactiveIcon: string;
   Body: ComponentType;
 }
 
-/** The settings tabs in display order. */
-export const SETTINGS_TABS: readonly SettingsTab[] = [
+const OWN_TABS: readonly SettingsTab[] = [
   { value: "general", label: "General", activeIcon: GENERAL_ACTIVE, inactiveIcon: GENERAL_INACTIVE, Body: GeneralSettings },
   {
     value: "providers",
@@ -31,5 +23,17 @@ export const SETTINGS_TABS: readonly SettingsTab[] = [
     inactiveIcon: PROVIDERS_INACTIVE,
     Body: ProvidersSettings,
   },
-  { value: "prompts", label: "Prompts", activeIcon: PROMPTS_ACTIVE, inactiveIcon: PROMPTS_INACTIVE, Body: PersonasSettings },
 ];
+
+let tabs: readonly SettingsTab[] = OWN_TABS;
+
+/** Adds tabs after those already there; a tab whose value is taken replaces the older one. */
+export function registerSettingsTabs(list: readonly SettingsTab[]): void {
+  const values = new Set(list.map((tab) => tab.value));
+  tabs = [...tabs.filter((tab) => !values.has(tab.value)), ...list];
+}
+
+/** The settings tabs in display order. */
+export function settingsTabs(): readonly SettingsTab[] {
+  return tabs;
+}

@@ -1,4 +1,4 @@
-// The six tab icons of SETTINGS_TABS: our own 16 x 16 PNG drawings with an alpha
+// The six tab icons of the settings tabs: our own 16 x 16 PNG drawings with an alpha
 // channel, as data URLs. Active: filled in white; inactive: outline in #71717A.
 
 export const GENERAL_ACTIVE =

@@ -2,7 +2,7 @@
 // refused it. It stays until every such value has been stored.
 import { TriangleAlert } from "lucide-react";
 import { canvasTitle, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
-import { useStorageWarningStore, type StorageSubject } from "./storage";
+import { useStorageWarningStore, type StorageSubject } from "@/storage/storage";
 
 function subjectName(subject: StorageSubject, titleOf: (canvasId: string) => string): string {
   return "canvasId" in subject ? `“${titleOf(subject.canvasId)}”` : `the ${subject.store}`;

@@ -5,9 +5,9 @@ import { importCanvasText } from "@/workspace/canvasFiles/importCanvas";
 import { flushCanvasSave, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
-import { readStorage, resetStorageForTests, useStorageWarningStore } from "./storage";
+import { readStorage, resetStorageForTests, useStorageWarningStore } from "@/storage/storage";
 import { StorageWarning } from "./StorageWarning";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import {
   COALESCE_MS,
   connectNodes,
@@ -10,7 +10,7 @@ import {
 } from "./canvasFlowStore";
 import { useSettingsStore } from "./settingsStore";
 import type { CanvasEdge, CanvasNode } from "./types";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 vi.mock("uuid", () => ({ v4: () => "u-1" }));
 

@@ -2,9 +2,9 @@
 import { addEdge, type Connection } from "@xyflow/react";
 import { v4 as uuidv4 } from "uuid";
 import { create } from "zustand";
-import { onBeforeClose } from "@/app/native";
+import { onBeforeClose } from "@/bridge/native";
 import { checkCanvasData } from "@/workspace/canvasFiles/validate";
-import { readStorage, writeStorage } from "@/workspace/storage/storage";
+import { readStorage, writeStorage } from "@/storage/storage";
 import { nodeKind } from "@/workspace/nodes/registry";
 import type { CanvasEdge, CanvasNode, ChatFlowNode, Message } from "./types";
 

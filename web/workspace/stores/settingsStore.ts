@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { persistOptions } from "./persisted";
+import { persistOptions } from "@/storage/persisted";
 
 export type ControlMode = "mouse" | "touchpad";
 

@@ -2,11 +2,11 @@ import { act, render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { canvasMetadataSync } from "@/workspace/canvasMetadataSync";
-import { resetStorageForTests } from "@/workspace/storage/storage";
+import { resetStorageForTests } from "@/storage/storage";
 import { flushCanvasSave, useCanvasFlowStore } from "./canvasFlowStore";
 import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 import { useWorkspaceStore } from "./workspaceStore";
-import "@/test/nodeKinds";
+import "@/test/registrations";
 
 const ws = () => useWorkspaceStore.getState();
 const flow = () => useCanvasFlowStore.getState();

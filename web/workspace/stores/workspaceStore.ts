@@ -1,9 +1,9 @@
 import { v4 as uuidv4 } from "uuid";
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { readStorage, removeStorage, writeStorage } from "@/workspace/storage/storage";
+import { readStorage, removeStorage, writeStorage } from "@/storage/storage";
 import { flowDataKey, flushCanvasSave, unloadCanvas, useCanvasFlowStore } from "./canvasFlowStore";
-import { isPlainObject, persistOptions, shallowMerge } from "./persisted";
+import { isPlainObject, persistOptions, shallowMerge } from "@/storage/persisted";
 import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 
 export const UNTITLED_CANVAS = "Untitled Canvas";

@@ -1,5 +1,6 @@
 // The page's only way to native code: the bridge object that the desktop shell injects.
 // No component touches window.webkit or the bridge object directly.
+import { BEFORE_CLOSE_HOOK, BRIDGE_GLOBAL } from "./protocol";
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 
@@ -22,7 +23,7 @@ interface NativeBridge {
 export const NOT_IN_SHELL = "The page is not running inside the Zirvanta desktop shell.";
 
 function nativeBridge(): NativeBridge | undefined {
-  const candidate = (window as unknown as { __ZIRVANTA__?: Partial<NativeBridge> }).__ZIRVANTA__;
+  const candidate = (window as unknown as Record<string, Partial<NativeBridge> | undefined>)[BRIDGE_GLOBAL];
   return candidate && typeof candidate.invoke === "function" ? (candidate as NativeBridge) : undefined;
 }
 
@@ -92,7 +93,7 @@ export function onBeforeClose(handler: () => void): () => void {
   return () => beforeCloseHandlers.delete(handler);
 }
 
-Object.defineProperty(window, "__ZIRVANTA_BEFORE_CLOSE__", {
+Object.defineProperty(window, BEFORE_CLOSE_HOOK, {
   value: () => {
     for (const handler of beforeCloseHandlers) {
       try {

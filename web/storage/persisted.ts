@@ -1,7 +1,7 @@
 // The envelope every persisted page store uses: {"state": …, "version": 0} under a fixed key,
 // read once at start, written whole after every change through the never-throwing write path.
 import { createJSONStorage, type PersistOptions, type StateStorage } from "zustand/middleware";
-import { readStorage, removeStorage, writeStorage } from "@/workspace/storage/storage";
+import { readStorage, removeStorage, writeStorage } from "./storage";
 
 export function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);

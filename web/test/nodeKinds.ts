@@ -1,2 +1,0 @@
-// Tests that create, draw or read nodes import this for the app's registered node kinds.
-import "@/app/nodeKinds";

@@ -1,0 +1,114 @@
+// The menu in a node's header: colour, duplicate and delete (behind a confirmation).
+import { useState } from "react";
+import { Button } from "@/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/dialog";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuSub,
+  DropdownMenuSubContent,
+  DropdownMenuSubTrigger,
+  DropdownMenuTrigger,
+} from "@/ui/dropdown-menu";
+import { BinIcon, DotsSquareIcon, RingSpokesIcon } from "@/ui/icons";
+import { portalEventGuard } from "@/ui/portal-event-guard";
+import { cn } from "@/ui/utils";
+import { removeNode, setNodeData, useDuplicateNode } from "./nodeActions";
+import type { FrameKind } from "./registry";
+
+export const NODE_COLORS = [
+  { name: "Default", value: "" },
+  { name: "Purple", value: "#a855f7" },
+  { name: "Blue", value: "#3b82f6" },
+  { name: "Green", value: "#22c55e" },
+  { name: "Yellow", value: "#eab308" },
+  { name: "Red", value: "#ef4444" },
+  { name: "Orange", value: "#f97316" },
+] as const;
+
+/** Lives in the open menu only, so that closed nodes keep no subscription to the flow. */
+function DuplicateMenuItem({ id, frame }: { id: string; frame: FrameKind }) {
+  const duplicate = useDuplicateNode(id, frame.copyTitleBase);
+  return (
+    <DropdownMenuItem className="gap-2 cursor-pointer focus:bg-zinc-800 focus:text-white" onSelect={duplicate}>
+      <RingSpokesIcon className="w-4 h-4" />
+      {frame.duplicateLabel}
+    </DropdownMenuItem>
+  );
+}
+
+function DeleteNodeDialog({ id, frame, open, setOpen }: { id: string; frame: FrameKind; open: boolean; setOpen: (open: boolean) => void }) {
+  const remove = () => {
+    removeNode(id);
+    setOpen(false);
+  };
+  return (
+    <Dialog open={open} onOpenChange={setOpen}>
+      <DialogContent className="bg-(--dropdown-bg) border-zinc-800 text-zinc-100 sm:max-w-[425px]" {...portalEventGuard}>
+        <DialogHeader>
+          <DialogTitle>{frame.dialogTitle}</DialogTitle>
+          <DialogDescription className="text-zinc-400">{frame.dialogDescription}</DialogDescription>
+        </DialogHeader>
+        <DialogFooter>
+          <Button variant="ghost" className="text-zinc-400 hover:text-white" onClick={() => setOpen(false)}>
+            Cancel
+          </Button>
+          <Button variant="destructive" className="bg-red-900/50 hover:bg-red-900 text-red-200 border border-red-800" onClick={remove}>
+            Delete
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+export function NodeMenu({ id, frame }: { id: string; frame: FrameKind }) {
+  const [deleteOpen, setDeleteOpen] = useState(false);
+  return (
+    <>
+      <DropdownMenu>
+        <DropdownMenuTrigger asChild>
+          <Button variant="ghost" size="icon" className="h-6 w-6 hover:bg-black/10" aria-label="Node Options">
+            <DotsSquareIcon className="w-6 h-6" />
+          </Button>
+        </DropdownMenuTrigger>
+        <DropdownMenuContent align="end" className="w-48 bg-(--dropdown-bg) border-zinc-800 text-zinc-200" {...portalEventGuard}>
+          <DropdownMenuLabel className={frame.menuLabelClass}>Node Options</DropdownMenuLabel>
+          <DropdownMenuSeparator className="bg-zinc-800" />
+          <DropdownMenuSub>
+            <DropdownMenuSubTrigger className={cn("gap-2 focus:bg-zinc-800 focus:text-white", frame.colorTriggerClass)}>
+              <RingSpokesIcon className="w-4 h-4" />
+              {frame.colorLabel}
+            </DropdownMenuSubTrigger>
+            <DropdownMenuSubContent className="bg-(--dropdown-bg) border-zinc-800 p-2 grid grid-cols-4 gap-2" {...portalEventGuard}>
+              {NODE_COLORS.map((swatch) => (
+                <button
+                  key={swatch.name}
+                  type="button"
+                  aria-label={swatch.name}
+                  title={frame.swatchTitles ? swatch.name : undefined}
+                  className="w-6 h-6 rounded-full border border-zinc-700 hover:scale-110 transition-transform"
+                  style={{ background: swatch.value || "linear-gradient(135deg, #ec4899 0%, #8b5cf6 100%)" }}
+                  onClick={() => setNodeData(id, { color: swatch.value })}
+                />
+              ))}
+            </DropdownMenuSubContent>
+          </DropdownMenuSub>
+          <DuplicateMenuItem id={id} frame={frame} />
+          <DropdownMenuSeparator className="bg-zinc-800" />
+          <DropdownMenuItem
+            className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer"
+            onSelect={() => setDeleteOpen(true)}
+          >
+            <BinIcon className="w-4 h-4" />
+            {frame.deleteLabel}
+          </DropdownMenuItem>
+        </DropdownMenuContent>
+      </DropdownMenu>
+      <DeleteNodeDialog id={id} frame={frame} open={deleteOpen} setOpen={setDeleteOpen} />
+    </>
+  );
+}

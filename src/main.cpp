@@ -13,6 +13,7 @@
 
 #include "config/app_config.hpp"
 #include "config/embedded_assets.hpp"
+#include "credentials/secret_service_store.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/sleeper.hpp"
 #include "net/endpoints.hpp"
@@ -141,12 +142,12 @@ int main(int argc, char** argv) {
   options.use_dev_server = true;
 #endif
 
-  // What the commands may use. The credential store arrives with its subsystem; until then the
-  // commands that need it answer that they are not available.
+  // What the commands may use.
   Services services;
   services.http = net::make_curl_transport();
   services.endpoints = endpoints;
   services.sleeper = make_app_sleeper();
+  services.credentials = credentials::make_secret_service_store();  // the desktop keyring
   const Dispatcher dispatcher(std::move(services));
   // Polls waiting inside a command end as soon as the window has closed.
   options.before_exit = &interrupt_app_sleepers;

@@ -1,19 +1,26 @@
 #include "credentials/commands.hpp"
 
+#include "credentials/api_keys.hpp"
+
 namespace zirvanta::credentials {
 
-// The arguments are read for real; the work arrives with the credential store.
-
-Result<std::string> get_api_key(const CommandArgs& args, CommandContext&) {
-  if (auto provider = args.required_string("provider"); !provider) return Error{provider.error()};
-  return not_available(args.command());
+Result<std::string> get_api_key(const CommandArgs& args, CommandContext& context) {
+  auto provider = args.required_string("provider");
+  if (!provider) return Error{provider.error()};
+  if (!context.services.credentials) return not_available(args.command());
+  return answer_get_api_key(*context.services.credentials, *provider);
 }
 
-Result<std::string> save_api_key(const CommandArgs& args, CommandContext&) {
-  if (auto provider = args.required_string("provider"); !provider) return Error{provider.error()};
-  if (auto key = args.required_string("key"); !key) return Error{key.error()};
-  return not_available(args.command());
+Result<std::string> save_api_key(const CommandArgs& args, CommandContext& context) {
+  auto provider = args.required_string("provider");
+  if (!provider) return Error{provider.error()};
+  auto key = args.required_string("key");
+  if (!key) return Error{key.error()};
+  if (!context.services.credentials) return not_available(args.command());
+  return answer_save_api_key(*context.services.credentials, *provider, *key);
 }
+
+// The arguments are read for real; the work arrives with the key checks.
 
 Result<std::string> verify_provider_key(const CommandArgs& args, CommandContext&) {
   if (auto provider = args.required_string("provider"); !provider) return Error{provider.error()};

@@ -50,7 +50,9 @@ class CredentialManagerStore : public LimitedCredentialStore {
     PCREDENTIALW found = nullptr;
     if (!CredReadW(target->c_str(), CRED_TYPE_GENERIC, 0, &found)) return last_error();
     std::unique_ptr<CREDENTIALW, CredentialFree> credential(found);
-    return from_utf16le(credential->CredentialBlob, credential->CredentialBlobSize);
+    auto secret = from_utf16le(credential->CredentialBlob, credential->CredentialBlobSize);
+    if (credential->CredentialBlob) SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
+    return secret;
   }
 
   CredentialResult<Done> write(const std::string& provider, const std::string& secret) override {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <thread>
+#include <vector>
+
 #include "credential_stores/store_cases.hpp"
 #include "credentials/api_keys.hpp"
 #include "credentials/secret_service_store.hpp"
@@ -107,6 +110,27 @@ TEST(SecretServiceLayout, EntriesWrittenByAnotherProgramAreRead) {
   EXPECT_EQ(std::get<CredentialError>(bytes).text, "Password cannot be UTF-8 encoded");
   EXPECT_EQ(read_stored_key(*store, "elsewhere-bytes").error(), "Please set the elsewhere-bytes API key in settings.");
   EXPECT_EQ(*answer_get_api_key(*store, "elsewhere-bytes"), "\"\"");
+}
+
+// Commands reach the store from task threads of their own, several at once.
+TEST(SecretServiceLayout, CallsFromManyThreadsAtOnceKeepTheirOwnKeys) {
+  auto store = make_secret_service_store();
+  std::vector<std::string> mismatches(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < mismatches.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const std::string id = "thread-" + std::to_string(i);
+      const std::string key = "sk-" + std::to_string(i);
+      for (int round = 0; round < 5; ++round) {
+        store->set(id, key);
+        auto got = store->get(id);
+        if (!std::holds_alternative<std::string>(got) || std::get<std::string>(got) != key) mismatches[i] = id;
+        store->remove(id);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& mismatch : mismatches) EXPECT_EQ(mismatch, "");
 }
 
 // Runs in a session of its own: nothing here can unlock the keyring again. The detail after the

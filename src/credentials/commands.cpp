@@ -1,6 +1,8 @@
 #include "credentials/commands.hpp"
 
 #include "credentials/api_keys.hpp"
+#include "credentials/model_listing.hpp"
+#include "credentials/verification.hpp"
 
 namespace zirvanta::credentials {
 
@@ -20,24 +22,37 @@ Result<std::string> save_api_key(const CommandArgs& args, CommandContext& contex
   return answer_save_api_key(*context.services.credentials, *provider, *key);
 }
 
-// The arguments are read for real; the work arrives with the key checks.
-
-Result<std::string> verify_provider_key(const CommandArgs& args, CommandContext&) {
-  if (auto provider = args.required_string("provider"); !provider) return Error{provider.error()};
-  if (auto key = args.required_string("key"); !key) return Error{key.error()};
-  return not_available(args.command());
+Result<std::string> verify_provider_key(const CommandArgs& args, CommandContext& context) {
+  auto provider = args.required_string("provider");
+  if (!provider) return Error{provider.error()};
+  auto key = args.required_string("key");
+  if (!key) return Error{key.error()};
+  const Services& services = context.services;
+  if (!services.http) return not_available(args.command());
+  return std::string(check_provider_key(*services.http, services.endpoints, *provider, *key) ? "true" : "false");
 }
 
-Result<std::string> verify_openai_compatible_provider(const CommandArgs& args, CommandContext&) {
-  if (auto base_url = args.required_string("baseUrl"); !base_url) return Error{base_url.error()};
-  if (auto key = args.required_string("key"); !key) return Error{key.error()};
-  return not_available(args.command());
+Result<std::string> verify_openai_compatible_provider(const CommandArgs& args, CommandContext& context) {
+  auto base_url = args.required_string("baseUrl");
+  if (!base_url) return Error{base_url.error()};
+  auto key = args.required_string("key");
+  if (!key) return Error{key.error()};
+  if (!context.services.http) return not_available(args.command());
+  auto models = verify_openai_compatible(*context.services.http, *base_url, *key);
+  if (!models) return Error{models.error()};
+  return remote_models_json(*models);
 }
 
-Result<std::string> list_openai_compatible_models(const CommandArgs& args, CommandContext&) {
-  if (auto provider_id = args.required_string("providerId"); !provider_id) return Error{provider_id.error()};
-  if (auto base_url = args.optional_string("baseUrl"); !base_url) return Error{base_url.error()};
-  return not_available(args.command());
+Result<std::string> list_openai_compatible_models(const CommandArgs& args, CommandContext& context) {
+  auto provider_id = args.required_string("providerId");
+  if (!provider_id) return Error{provider_id.error()};
+  auto base_url = args.optional_string("baseUrl");
+  if (!base_url) return Error{base_url.error()};
+  const Services& services = context.services;
+  if (!services.http || !services.credentials) return not_available(args.command());
+  auto models = list_configured_models(*services.http, *services.credentials, services.endpoints, *provider_id, *base_url);
+  if (!models) return Error{models.error()};
+  return remote_models_json(*models);
 }
 
 }  // namespace zirvanta::credentials

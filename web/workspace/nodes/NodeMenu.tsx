@@ -17,17 +17,8 @@ import { BinIcon, DotsSquareIcon, RingSpokesIcon } from "@/ui/icons";
 import { portalEventGuard } from "@/ui/portal-event-guard";
 import { cn } from "@/ui/utils";
 import { removeNode, setNodeData, useDuplicateNode } from "./nodeActions";
+import { DEFAULT_SWATCH, NODE_COLORS } from "./nodeHelpers";
 import type { FrameKind } from "./registry";
-
-export const NODE_COLORS = [
-  { name: "Default", value: "" },
-  { name: "Purple", value: "#a855f7" },
-  { name: "Blue", value: "#3b82f6" },
-  { name: "Green", value: "#22c55e" },
-  { name: "Yellow", value: "#eab308" },
-  { name: "Red", value: "#ef4444" },
-  { name: "Orange", value: "#f97316" },
-] as const;
 
 /** Lives in the open menu only, so that closed nodes keep no subscription to the flow. */
 function DuplicateMenuItem({ id, frame }: { id: string; frame: FrameKind }) {
@@ -91,7 +82,7 @@ export function NodeMenu({ id, frame }: { id: string; frame: FrameKind }) {
                   aria-label={swatch.name}
                   title={frame.swatchTitles ? swatch.name : undefined}
                   className="w-6 h-6 rounded-full border border-zinc-700 hover:scale-110 transition-transform"
-                  style={{ background: swatch.value || "linear-gradient(135deg, #ec4899 0%, #8b5cf6 100%)" }}
+                  style={{ background: swatch.value || DEFAULT_SWATCH }}
                   onClick={() => setNodeData(id, { color: swatch.value })}
                 />
               ))}

@@ -1,0 +1,201 @@
+#include "conversation/stream_readers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "conversation/json_access.hpp"
+#include "conversation/text.hpp"
+#include "net/http.hpp"
+
+namespace zirvanta::conversation {
+
+using nlohmann::json;
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool has_error(const json& value) {
+  const json* error = member(value, "error");
+  return error && !error->is_null();
+}
+
+// "data:" lines of chat-completions chunks; "[DONE]" ends the stream.
+class OpenAiStreamReader : public StreamReader {
+ public:
+  explicit OpenAiStreamReader(std::string provider_id) : provider_id_(std::move(provider_id)) {}
+
+  void feed(std::string_view bytes, std::vector<std::string>& pieces) override {
+    if (stopped()) return;
+    lines_.feed(bytes, [&](std::string_view line) { return read_line(line, pieces); });
+  }
+
+ private:
+  bool read_line(std::string_view line, std::vector<std::string>& pieces) {
+    if (!line.starts_with("data:")) return true;
+    std::string text = net::lossy_utf8(line.substr(5), std::string::npos);
+    std::string_view payload = trim_unicode_space(text);
+    if (payload == "[DONE]") {
+      stop();
+      return false;
+    }
+    json chunk = json::parse(payload, nullptr, false);
+    if (chunk.is_discarded()) return true;
+    if (has_error(chunk)) {
+      fail(provider_id_ + " Error: " + std::string(payload));
+      return false;
+    }
+    if (const std::string* content = text_at(chunk, {"choices", 0, "delta", "content"}))
+      pieces.push_back(*content);
+    return true;
+  }
+
+  std::string provider_id_;
+  LineSplitter lines_;
+};
+
+// "data: " lines of the messages stream; text comes in content_block_delta events.
+class AnthropicStreamReader : public StreamReader {
+ public:
+  void feed(std::string_view bytes, std::vector<std::string>& pieces) override {
+    if (stopped()) return;
+    lines_.feed(bytes, [&](std::string_view line) { return read_line(line, pieces); });
+  }
+
+  // The last line counts even without its line feed.
+  void finish(std::vector<std::string>& pieces) override {
+    if (stopped()) return;
+    std::string rest(lines_.rest());
+    std::string_view line = rest;
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    read_line(line, pieces);
+  }
+
+ private:
+  bool read_line(std::string_view line, std::vector<std::string>& pieces) {
+    constexpr std::string_view kPrefix = "data: ";
+    if (!line.starts_with(kPrefix)) return true;
+    while (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
+    std::string text = net::lossy_utf8(line, std::string::npos);
+    std::string_view payload = trim_unicode_space(text);
+    json event = json::parse(payload, nullptr, false);
+    if (event.is_discarded()) return true;
+    const json* type = member(event, "type");
+    if (type && *type == "error") {
+      fail("Claude Error: " + std::string(payload));
+      return false;
+    }
+    if (type && *type == "content_block_delta") {
+      if (const std::string* piece = text_at(event, {"delta", "text"})) pieces.push_back(*piece);
+    }
+    return true;
+  }
+
+  LineSplitter lines_;
+};
+
+// One answer per element of the streamed array; the first candidate's first part holds the text.
+class GeminiStreamReader : public StreamReader {
+ public:
+  void feed(std::string_view bytes, std::vector<std::string>& pieces) override {
+    if (stopped()) return;
+    scanner_.feed(bytes, [&](std::string_view element) {
+      if (!stopped()) read_element(element, pieces);
+    });
+  }
+
+ private:
+  void read_element(std::string_view element, std::vector<std::string>& pieces) {
+    json answer = json::parse(element, nullptr, false);
+    if (answer.is_discarded()) return;
+    if (has_error(answer)) {
+      fail("Gemini Error: " + std::string(element));
+      return;
+    }
+    if (const std::string* piece = text_at(answer, {"candidates", 0, "content", "parts", 0, "text"}))
+      pieces.push_back(*piece);
+  }
+
+  JsonArrayScanner scanner_;
+};
+
+}  // namespace
+
+bool JsonArrayScanner::step(char c) {
+  if (completed_) {
+    element_.clear();
+    completed_ = false;
+  }
+  auto begin_element = [&] {
+    where_ = Where::kInElement;
+    element_.assign(1, c);
+    depth_ = (c == '{' || c == '[') ? 1 : 0;
+    in_string_ = c == '"';
+    escaped_ = false;
+  };
+  auto end_element = [&](bool drop_last) {
+    if (drop_last) element_.pop_back();
+    where_ = bare_ ? Where::kAfterArray : Where::kBetween;
+    completed_ = true;
+    return true;
+  };
+  switch (where_) {
+    case Where::kBeforeArray:
+      if (is_json_space(c)) return false;
+      if (c == '[') {
+        where_ = Where::kBetween;
+        return false;
+      }
+      bare_ = true;
+      begin_element();
+      return false;
+    case Where::kBetween:
+      if (is_json_space(c) || c == ',') return false;
+      if (c == ']') {
+        where_ = Where::kAfterArray;
+        return false;
+      }
+      begin_element();
+      return false;
+    case Where::kAfterArray:
+      return false;
+    case Where::kInElement:
+      break;
+  }
+  element_ += c;
+  if (in_string_) {
+    if (escaped_) {
+      escaped_ = false;
+    } else if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '"') {
+      in_string_ = false;
+      if (depth_ == 0) return end_element(false);  // a string element
+    }
+    return false;
+  }
+  if (c == '"') {
+    in_string_ = true;
+  } else if (c == '{' || c == '[') {
+    ++depth_;
+  } else if (c == '}' || c == ']') {
+    if (depth_ == 0) {  // a number or literal closed by the array's end
+      end_element(true);
+      where_ = Where::kAfterArray;
+      return true;
+    }
+    if (--depth_ == 0) return end_element(false);
+  } else if (depth_ == 0 && (c == ',' || is_json_space(c))) {
+    return end_element(true);
+  }
+  return false;
+}
+
+std::unique_ptr<StreamReader> make_openai_stream_reader(std::string provider_id) {
+  return std::make_unique<OpenAiStreamReader>(std::move(provider_id));
+}
+
+std::unique_ptr<StreamReader> make_anthropic_stream_reader() { return std::make_unique<AnthropicStreamReader>(); }
+
+std::unique_ptr<StreamReader> make_gemini_stream_reader() { return std::make_unique<GeminiStreamReader>(); }
+
+}  // namespace zirvanta::conversation

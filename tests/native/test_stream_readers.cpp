@@ -1,0 +1,170 @@
+// The three stream readers: every fixture gives the same pieces and the same outcome however the
+// network splits its body (whole, at every byte offset, one byte at a time).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversation/stream_readers.hpp"
+
+namespace zirvanta::conversation {
+namespace {
+
+enum class Kind { kOpenAi, kAnthropic, kGemini };
+
+struct Outcome {
+  std::vector<std::string> pieces;
+  std::optional<std::string> failure;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::unique_ptr<StreamReader> make_reader(Kind kind) {
+  switch (kind) {
+    case Kind::kOpenAi: return make_openai_stream_reader("openrouter");
+    case Kind::kAnthropic: return make_anthropic_stream_reader();
+    case Kind::kGemini: return make_gemini_stream_reader();
+  }
+  return nullptr;
+}
+
+Outcome read_in_pieces(Kind kind, const std::vector<std::string_view>& chunks) {
+  auto reader = make_reader(kind);
+  Outcome outcome;
+  for (std::string_view chunk : chunks) {
+    if (reader->stopped()) break;
+    reader->feed(chunk, outcome.pieces);
+  }
+  if (!reader->stopped()) reader->finish(outcome.pieces);
+  outcome.failure = reader->failure();
+  return outcome;
+}
+
+std::string delta(const std::string& content) {
+  return R"(data: {"id":"c1","object":"chat.completion.chunk","choices":[{"index":0,"delta":{"content":)" + content +
+         R"(},"finish_reason":null}]})";
+}
+
+std::string anthropic_delta(const std::string& text) {
+  return "event: content_block_delta\ndata: "
+         R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)" +
+         text + "}}\n\n";
+}
+
+std::string gemini_answer(const std::string& text) {
+  return R"({"candidates":[{"content":{"parts":[{"text":)" + text + R"(}],"role":"model"},"index":0}]})";
+}
+
+const std::string kOpenRouterError = R"({"error":{"message":"Rate limit exceeded","code":429}})";
+const std::string kAnthropicError = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})";
+const std::string kGeminiError =
+    "{\r\n  \"error\": {\r\n    \"code\": 429,\r\n    \"message\": \"Resource exhausted\",\r\n"
+    "    \"status\": \"RESOURCE_EXHAUSTED\"\r\n  }\r\n}";
+
+struct Fixture {
+  const char* name;
+  Kind kind;
+  std::string body;
+  Outcome expected;
+};
+
+std::vector<Fixture> fixtures() {
+  return {
+      {"openai_multibyte_characters", Kind::kOpenAi,
+       delta(R"("héllo 😀")") + "\n\n" + delta(R"("日本")") + "\n\ndata: [DONE]\n\n",
+       {{"héllo 😀", "日本"}, std::nullopt}},
+      {"openai_crlf_comments_event_and_id_lines", Kind::kOpenAi,
+       ": OPENROUTER PROCESSING\r\n\r\nevent: message\r\nid: 7\r\n" + delta(R"("a")") + "\r\n\r\n" +
+           "data:" + delta(R"("b")").substr(6) + "\r\r\n" + " " + delta(R"("indented")") + "\r\n" +
+           "data: [DONE]\r\n",
+       {{"a", "b"}, std::nullopt}},
+      {"openai_done_with_blanks_ends_the_stream", Kind::kOpenAi,
+       delta(R"("x")") + "\ndata: [DONE] y\n" + "data: \t [DONE]  \t\n" + delta(R"("after")") + "\n" +
+           "data: [DONE]\n",
+       {{"x"}, std::nullopt}},
+      {"openai_empty_and_missing_pieces", Kind::kOpenAi,
+       delta(R"("")") + "\n" + delta("null") + "\n" + delta("7") + "\n" +
+           R"(data: {"choices":[]})" "\n" R"(data: {"choices":[{"index":0}]})" "\n" + delta(R"("z")") + "\n",
+       {{"", "z"}, std::nullopt}},
+      {"openai_invalid_bytes_and_a_lone_carriage_return", Kind::kOpenAi,
+       delta("\"a\xff" "b\"") + "\n" + delta(R"("lost")") + "\r" + delta(R"("too")") + "\n",
+       {{"a\xEF\xBF\xBD" "b"}, std::nullopt}},
+      {"openai_final_line_without_line_feed_is_dropped", Kind::kOpenAi, delta(R"("kept")") + "\n" + delta(R"("cut")"),
+       {{"kept"}, std::nullopt}},
+      {"openai_error_line_ends_the_stream", Kind::kOpenAi,
+       delta(R"("partial")") + "\n\ndata: " + kOpenRouterError + "\n\n" + delta(R"("never")") + "\n",
+       {{"partial"}, "openrouter Error: " + kOpenRouterError}},
+
+      {"anthropic_whole_stream_with_ping", Kind::kAnthropic,
+       "event: message_start\ndata: "
+       R"({"type":"message_start","message":{"id":"msg_1","role":"assistant","content":[]}})" "\n\n"
+       "event: content_block_start\ndata: "
+       R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})" "\n\n"
+       "event: ping\ndata: {\"type\": \"ping\"}\n\n" +
+           anthropic_delta(R"("Hé")") + anthropic_delta(R"("llo 🌍")") +
+           "event: content_block_stop\ndata: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
+           "event: message_delta\ndata: "
+           R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":3}})" "\n\n"
+           "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n",
+       {{"Hé", "llo 🌍"}, std::nullopt}},
+      {"anthropic_error_event_after_a_piece", Kind::kAnthropic,
+       anthropic_delta(R"("one")") + "event: error\ndata: " + kAnthropicError + "\n\n" + anthropic_delta(R"("two")"),
+       {{"one"}, "Claude Error: " + kAnthropicError}},
+      {"anthropic_prefixes_crlf_and_deltas_without_text", Kind::kAnthropic,
+       "data:" R"({"type":"content_block_delta","delta":{"text":"no space"}})" "\r\n"
+       "data: data: " R"({"type":"content_block_delta","delta":{"text":"twice"}})" "\r\n"
+       "data: " R"({"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{"}})" "\r\n"
+       "data: " R"({"type":"content_block_delta","delta":{"text":""}})" "\r\n",
+       {{"twice", ""}, std::nullopt}},
+      {"anthropic_final_line_without_line_feed_counts", Kind::kAnthropic,
+       anthropic_delta(R"("a")") + "data: " R"({"type":"content_block_delta","delta":{"text":"end"}})" "\r",
+       {{"a", "end"}, std::nullopt}},
+
+      {"gemini_compact_array", Kind::kGemini,
+       "[" + gemini_answer(R"("Hel")") + "," + gemini_answer(R"("lo ✨")") + "]",
+       {{"Hel", "lo ✨"}, std::nullopt}},
+      {"gemini_pretty_printed_with_crlf", Kind::kGemini,
+       "[{\r\n  \"candidates\": [\r\n    {\r\n      \"content\": {\r\n        \"parts\": [\r\n          {\r\n"
+       "            \"text\": \"first\"\r\n          }\r\n        ],\r\n        \"role\": \"model\"\r\n      }\r\n"
+       "    }\r\n  ]\r\n}\r\n,\r\n" +
+           gemini_answer(R"("second")") + "\r\n]\r\n",
+       {{"first", "second"}, std::nullopt}},
+      {"gemini_brackets_and_escapes_inside_strings", Kind::kGemini,
+       "[" + gemini_answer(R"("a]}, \"[{\\")") + ", " + gemini_answer(R"("\u00e9\n")") + "]",
+       {{"a]}, \"[{\\", "é\n"}, std::nullopt}},
+      {"gemini_only_the_first_part_and_candidate", Kind::kGemini,
+       R"([{"candidates":[{"content":{"parts":[{"inlineData":{}},{"text":"second part"}]}},)"
+       R"({"content":{"parts":[{"text":"second candidate"}]}}]},)" +
+           gemini_answer(R"("used")") + R"(,{"candidates":[]},7,"x",null])" + " trailing [" + gemini_answer("\"no\"") +
+           "]",
+       {{"used"}, std::nullopt}},
+      {"gemini_error_element_after_a_piece", Kind::kGemini,
+       "[" + gemini_answer(R"("before")") + ",\r\n" + kGeminiError + ",\r\n" + gemini_answer(R"("after")") + "]",
+       {{"before"}, "Gemini Error: " + kGeminiError}},
+      {"gemini_cut_element_is_dropped", Kind::kGemini, "[" + gemini_answer(R"("whole")") + ",{\"candidates\":[",
+       {{"whole"}, std::nullopt}},
+  };
+}
+
+class StreamFixture : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(StreamFixture, SameOutcomeWhateverTheSplit) {
+  const Fixture& fixture = GetParam();
+  const std::string_view body = fixture.body;
+  EXPECT_EQ(read_in_pieces(fixture.kind, {body}), fixture.expected);
+
+  for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+    Outcome outcome = read_in_pieces(fixture.kind, {body.substr(0, cut), body.substr(cut)});
+    ASSERT_EQ(outcome, fixture.expected) << "split at byte " << cut;
+  }
+
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < body.size(); ++i) bytes.push_back(body.substr(i, 1));
+  EXPECT_EQ(read_in_pieces(fixture.kind, bytes), fixture.expected) << "one byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, StreamFixture, ::testing::ValuesIn(fixtures()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zirvanta::conversation

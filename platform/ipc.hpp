@@ -44,6 +44,12 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+  /// As `emit`, with `stream_id` beside the event name on the envelope, so a listener can keep
+  /// the events of its own stream. Sinks that have no envelope ignore it.
+  virtual void emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) {
+    (void)stream_id;
+    emit(event, payload_json);
+  }
 };
 
 /// The body of a call: a JSON object of named arguments, or raw bytes (the file write).

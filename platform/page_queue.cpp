@@ -39,6 +39,14 @@ void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
 }
 
 void PageQueue::emit(const std::string& event, const std::string& payload_json) {
+  push_event(event, payload_json, nullptr);
+}
+
+void PageQueue::emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) {
+  push_event(event, payload_json, &stream_id);
+}
+
+void PageQueue::push_event(const std::string& event, const std::string& payload_json, const std::string* stream_id) {
   std::vector<Listener> targets;
   {
     std::lock_guard lock(listeners_mutex_);
@@ -46,7 +54,9 @@ void PageQueue::emit(const std::string& event, const std::string& payload_json) 
     if (found == listeners_.end()) return;
     targets = found->second;
   }
-  const std::string event_json = nlohmann::json(event).dump();
+  std::string event_json = nlohmann::json(event).dump();
+  if (stream_id)
+    event_json += ",\"streamId\":" + nlohmann::json(*stream_id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   for (const Listener& listener : targets) {
     std::string entry = "[" + std::to_string(listener.handler_id) + ",{\"event\":" + event_json +
                         ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payload_json + "}]";

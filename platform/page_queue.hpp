@@ -38,6 +38,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
 
   void push_reply(PendingReply reply, bool ok, std::string text);
   void emit(const std::string& event, const std::string& payload_json) override;
+  void emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) override;
 
   unsigned listen(const std::string& event, unsigned handler_id);
   void unlisten(const std::string& event, unsigned listener_id);
@@ -51,6 +52,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   };
 
   void push(Item item);
+  void push_event(const std::string& event, const std::string& payload_json, const std::string* stream_id);
   void drain();
   static gboolean drain_on_main(gpointer self);
 

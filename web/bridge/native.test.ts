@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { NOT_IN_SHELL, invoke, isNativeShellAvailable, listen, resetShellProbeForTests, safeInvoke } from "./native";
+import { NOT_IN_SHELL, invoke, isNativeShellAvailable, listen, resetShellProbeForTests, safeInvoke, type NativeEvent } from "./native";
 
 type Bridge = {
   invoke: ReturnType<typeof vi.fn>;
@@ -85,5 +85,15 @@ describe("listen", () => {
     unlisten();
     expect(bridge.unregisterCallback).toHaveBeenCalledWith(7);
     expect(bridge.invoke).toHaveBeenLastCalledWith("plugin:event|unlisten", { event: "stream-token", eventId: 3 }, undefined);
+  });
+
+  it("hands the handler the envelope's streamId when the event has one", async () => {
+    const bridge = installBridge(async () => 3);
+    const seen: NativeEvent<string>[] = [];
+    await listen<string>("stream-token", (event) => seen.push(event));
+    const deliver = bridge.transformCallback.mock.calls[0][0] as (event: NativeEvent<unknown>) => void;
+    deliver({ event: "stream-token", streamId: "node-1", id: 3, payload: "Hel" });
+    deliver({ event: "stream-token", id: 3, payload: "lo" });
+    expect(seen.map((event) => [event.streamId, event.payload])).toEqual([["node-1", "Hel"], [undefined, "lo"]]);
   });
 });

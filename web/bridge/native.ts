@@ -10,6 +10,8 @@ export interface InvokeOptions {
 
 export interface NativeEvent<T> {
   event: string;
+  /** The `streamId` of the call that emitted the event, when the call gave one. */
+  streamId?: string;
   id: number;
   payload: T;
 }

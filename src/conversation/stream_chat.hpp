@@ -1,0 +1,38 @@
+#pragma once
+// One streamed chat answer: the provider's request, its stream read piece by piece, each piece
+// sent to the page as "stream-token", then "stream-complete".
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversation/message.hpp"
+#include "conversation/stream_readers.hpp"
+#include "dispatch/services.hpp"
+#include "net/http.hpp"
+#include "platform/ipc.hpp"
+#include "platform/result.hpp"
+
+namespace zirvanta::conversation {
+
+/// Where a stream's events go; `stream_id`, when given, rides on each event's envelope.
+struct StreamEvents {
+  platform::EventSink& sink;
+  std::optional<std::string> stream_id;
+  void emit(const std::string& event, const std::string& payload_json) const;
+};
+
+/// A provider's stream ready to be sent.
+struct PreparedStream {
+  net::HttpRequest request;
+  std::unique_ptr<StreamReader> reader;
+  std::string error_opening;  // opens the text of an error inside the stream ("Claude Error: ")
+};
+
+/// Sends `stream.request` and forwards its pieces. Before the stream: the transport's text, or
+/// "Provider request failed (<status>): <body>" for a status outside 2xx, and no event. Inside
+/// it: the provider's error or a broken connection give the error opening and the text, after
+/// the pieces already sent, and no "stream-complete".
+Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream, const StreamEvents& events);
+
+}  // namespace zirvanta::conversation

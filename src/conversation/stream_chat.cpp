@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "conversation/chat_requests.hpp"
+#include "credentials/credential_store.hpp"
+#include "net/base_url.hpp"
+
 namespace zirvanta::conversation {
 
 namespace {
@@ -18,6 +22,35 @@ void StreamEvents::emit(const std::string& event, const std::string& payload_jso
   } else {
     sink.emit(event, payload_json);
   }
+}
+
+Result<PreparedStream> prepare_stream(const Services& services, const ChatRequest& chat) {
+  const std::string& id = chat.provider_id;
+  if (id == "ollama" || id == "local") return Error{"Ollama/Local requests should be handled by the frontend directly."};
+  const bool anthropic = id == "anthropic" || id == "claude";
+  const bool gemini = id == "gemini" || id == "google";
+
+  std::string base_url;
+  if (!anthropic && !gemini) {
+    auto resolved = net::resolve_base_url(services.endpoints, id, chat.base_url);
+    if (!resolved) return Error{resolved.error()};
+    base_url = std::move(*resolved);
+  }
+  auto key = credentials::read_stored_key(*services.credentials, anthropic ? "claude" : gemini ? "gemini" : id);
+  if (!key) return Error{key.error()};
+
+  if (anthropic) {
+    net::HttpRequest request = json_post(anthropic_messages_url(services.endpoints), anthropic_stream_body(chat.messages, chat.model));
+    add_anthropic_key(request, *key);
+    return PreparedStream{std::move(request), make_anthropic_stream_reader(), "Claude Error: "};
+  }
+  if (gemini) {
+    return PreparedStream{gemini_post(services.endpoints, chat.model, "streamGenerateContent", *key, gemini_stream_body(chat.messages)),
+                          make_gemini_stream_reader(), "Gemini Error: "};
+  }
+  net::HttpRequest request = json_post(base_url + "/chat/completions", openai_stream_body(chat.messages, chat.model));
+  add_bearer_key(request, *key);
+  return PreparedStream{std::move(request), make_openai_stream_reader(id), id + " Error: "};
 }
 
 Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream, const StreamEvents& events) {

@@ -22,12 +22,25 @@ struct StreamEvents {
   void emit(const std::string& event, const std::string& payload_json) const;
 };
 
+/// What the page asks to stream.
+struct ChatRequest {
+  std::vector<Message> messages;
+  std::string model;
+  std::string provider_id;
+  std::optional<std::string> base_url;
+};
+
 /// A provider's stream ready to be sent.
 struct PreparedStream {
   net::HttpRequest request;
   std::unique_ptr<StreamReader> reader;
   std::string error_opening;  // opens the text of an error inside the stream ("Claude Error: ")
 };
+
+/// The request, reader and error opening of the provider that `chat.provider_id` names:
+/// Anthropic ("anthropic", "claude"), Gemini ("gemini", "google"), refused for the local server
+/// ("ollama", "local"), OpenAI-compatible for every other id. Reads the stored key.
+Result<PreparedStream> prepare_stream(const Services& services, const ChatRequest& chat);
 
 /// Sends `stream.request` and forwards its pieces. Before the stream: the transport's text, or
 /// "Provider request failed (<status>): <body>" for a status outside 2xx, and no event. Inside

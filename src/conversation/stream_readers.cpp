@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "conversation/json_access.hpp"
-#include "conversation/text.hpp"
 #include "net/http.hpp"
+#include "net/text.hpp"
 
 namespace zirvanta::conversation {
 
@@ -33,7 +33,7 @@ class OpenAiStreamReader : public StreamReader {
   bool read_line(std::string_view line, std::vector<std::string>& pieces) {
     if (!line.starts_with("data:")) return true;
     std::string text = net::lossy_utf8(line.substr(5), std::string::npos);
-    std::string_view payload = trim_unicode_space(text);
+    std::string_view payload = net::trim_unicode_whitespace(text);
     if (payload == "[DONE]") {
       stop();
       return false;
@@ -76,7 +76,7 @@ class AnthropicStreamReader : public StreamReader {
     if (!line.starts_with(kPrefix)) return true;
     while (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
     std::string text = net::lossy_utf8(line, std::string::npos);
-    std::string_view payload = trim_unicode_space(text);
+    std::string_view payload = net::trim_unicode_whitespace(text);
     json event = json::parse(payload, nullptr, false);
     if (event.is_discarded()) return true;
     const json* type = member(event, "type");

@@ -2,7 +2,8 @@
 
 #include "conversation/chat_requests.hpp"
 #include "conversation/json_access.hpp"
-#include "conversation/text.hpp"
+#include "net/base_url.hpp"
+#include "net/text.hpp"
 
 namespace zirvanta::conversation {
 
@@ -16,12 +17,11 @@ json system_and_user(const std::string& prompt) {
   return json::array({{{"content", kTitleSystemPrompt}, {"role", "system"}}, {{"content", user_text(prompt)}, {"role", "user"}}});
 }
 
-// The OpenAI-compatible title servers reached by name, without their "/chat/completions".
-std::string named_base_url(const std::string& provider, const net::ProviderEndpoints& endpoints) {
-  if (provider == "openai") return endpoints.openai + "/v1";
-  if (provider == "groq") return endpoints.groq + "/openai/v1";
-  if (provider == "deepseek") return endpoints.deepseek;
-  return endpoints.perplexity;
+std::string without_double_quotes(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '"') out += c;
+  return out;
 }
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
@@ -86,8 +86,8 @@ std::string title_from_answer(TitleRoute route, const json& answer) {
     case TitleRoute::kGemini: found = text_at(answer, {"candidates", 0, "content", "parts", 0, "text"}); break;
     case TitleRoute::kLocal: found = text_at(answer, {"message", "content"}); break;
   }
-  if (route == TitleRoute::kLocal) return std::string(trim_unicode_space(without_double_quotes(found ? *found : "Local Chat")));
-  return std::string(trim_unicode_space(found ? *found : "New Chat"));
+  if (route == TitleRoute::kLocal) return std::string(net::trim_unicode_whitespace(without_double_quotes(found ? *found : "Local Chat")));
+  return std::string(net::trim_unicode_whitespace(found ? *found : "New Chat"));
 }
 
 Result<json> decode_answer(std::string_view body) {
@@ -115,7 +115,7 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
   net::HttpRequest request;
   switch (plan.route) {
     case TitleRoute::kOpenAiCompatible:
-      request = json_post(named_base_url(provider_id, services.endpoints) + "/chat/completions", body);
+      request = json_post(net::builtin_base_url(services.endpoints, provider_id).value_or("") + "/chat/completions", body);
       add_bearer_key(request, key);
       break;
     case TitleRoute::kAnthropic:

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "conversation/chat_requests.hpp"
-#include "conversation/text.hpp"
 #include "conversation/titles.hpp"
 
 namespace zirvanta::conversation {
@@ -78,17 +77,6 @@ TEST(Titles, UndecodableAnswerNamesTheDecodingError) {
     ASSERT_FALSE(decoded.ok()) << body;
     EXPECT_TRUE(decoded.error().starts_with("error decoding response body")) << decoded.error();
   }
-}
-
-TEST(Titles, TrimmingKnowsUnicodeWhiteSpaceOnly) {
-  const struct {
-    const char* text;
-    const char* trimmed;
-  } cases[] = {
-      {"\xC2\xA0 x y\t\xE2\x80\xAF", "x y"}, {"\xE3\x80\x80", ""},          {"\xC0\xA0x", "\xC0\xA0x"},
-      {"x\xff", "x\xff"},                       {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"}, {"\x85x\x0b", "\x85x"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(trim_unicode_space(c.text), c.trimmed) << c.text;
 }
 
 }  // namespace

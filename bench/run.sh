@@ -7,6 +7,7 @@ if [ -z "${ZIRVANTA_UNDER_XVFB:-}" ]; then
 fi
 node bench/bridge.mjs
 node bench/startup.mjs
+build/test/bench/stream_bench
 for extra in bench/page/*.mjs; do
   [ -e "$extra" ] && node "$extra"
 done

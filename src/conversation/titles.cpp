@@ -145,6 +145,16 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
   return title_from_answer(plan.route, *answer);
 }
 
+Result<std::string> title_for_target(const Services& services, const std::string& prompt, const std::string& model,
+                                     const std::string& provider_id, const std::optional<std::string>& base_url) {
+  if (provider_id != "openrouter" && !base_url) return title_by_provider(services, prompt, model, provider_id);
+  auto resolved = net::resolve_base_url(services.endpoints, provider_id, base_url);
+  if (!resolved) return Error{resolved.error()};
+  auto key = credentials::read_stored_key(*services.credentials, provider_id);
+  if (!key) return Error{key.error()};
+  return title_from_base_url(services, *resolved, *key, model, prompt);
+}
+
 Result<std::string> title_from_base_url(const Services& services, const std::string& base_url, const std::string& key,
                                         const std::string& model, const std::string& prompt) {
   net::HttpRequest request =

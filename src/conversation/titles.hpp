@@ -41,6 +41,12 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
                                       const std::optional<std::string>& model,
                                       const std::optional<std::string>& provider);
 
+/// The title for a chat target: OpenRouter and every target with a base URL ask the
+/// OpenAI-compatible server of `resolve_base_url` with the target's own key; the others go by
+/// provider id as `title_by_provider` does.
+Result<std::string> title_for_target(const Services& services, const std::string& prompt, const std::string& model,
+                                     const std::string& provider_id, const std::optional<std::string>& base_url);
+
 /// The title from an OpenAI-compatible server at `base_url` (no trailing "/").
 Result<std::string> title_from_base_url(const Services& services, const std::string& base_url, const std::string& key,
                                         const std::string& model, const std::string& prompt);

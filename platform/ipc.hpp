@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,13 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void emit(const std::string& event, const std::string& payload_json) = 0;
-  /// As `emit`, with `stream_id` beside the event name on the envelope, so a listener can keep
-  /// the events of its own stream. Sinks that have no envelope ignore it.
-  virtual void emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) {
+  /// `event` once per payload, in order; `stream_id`, when given, rides beside the event name on
+  /// each envelope, so a listener can keep the events of its own stream. Sinks without an
+  /// envelope drop it.
+  virtual void emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
+                         const std::optional<std::string>& stream_id) {
     (void)stream_id;
-    emit(event, payload_json);
+    for (const std::string& payload : payloads_json) emit(event, payload);
   }
 };
 

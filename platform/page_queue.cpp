@@ -35,18 +35,22 @@ void PageQueue::close() {
 }
 
 void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
-  push(Item{true, std::make_unique<PendingReply>(std::move(reply)), ok, std::move(text)});
+  std::vector<Item> items;
+  items.push_back(Item{true, std::make_unique<PendingReply>(std::move(reply)), ok, std::move(text)});
+  push(std::move(items));
 }
 
 void PageQueue::emit(const std::string& event, const std::string& payload_json) {
-  push_event(event, payload_json, nullptr);
+  push_events(event, &payload_json, 1, std::nullopt);
 }
 
-void PageQueue::emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) {
-  push_event(event, payload_json, &stream_id);
+void PageQueue::emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
+                          const std::optional<std::string>& stream_id) {
+  push_events(event, payloads_json.data(), payloads_json.size(), stream_id);
 }
 
-void PageQueue::push_event(const std::string& event, const std::string& payload_json, const std::string* stream_id) {
+void PageQueue::push_events(const std::string& event, const std::string* payloads, std::size_t count,
+                            const std::optional<std::string>& stream_id) {
   std::vector<Listener> targets;
   {
     std::lock_guard lock(listeners_mutex_);
@@ -57,11 +61,16 @@ void PageQueue::push_event(const std::string& event, const std::string& payload_
   std::string event_json = nlohmann::json(event).dump();
   if (stream_id)
     event_json += ",\"streamId\":" + nlohmann::json(*stream_id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  for (const Listener& listener : targets) {
-    std::string entry = "[" + std::to_string(listener.handler_id) + ",{\"event\":" + event_json +
-                        ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payload_json + "}]";
-    push(Item{false, nullptr, true, std::move(entry)});
+  std::vector<Item> items;
+  items.reserve(count * targets.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const Listener& listener : targets) {
+      std::string entry = "[" + std::to_string(listener.handler_id) + ",{\"event\":" + event_json +
+                          ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payloads[i] + "}]";
+      items.push_back(Item{false, nullptr, true, std::move(entry)});
+    }
   }
+  push(std::move(items));
 }
 
 unsigned PageQueue::listen(const std::string& event, unsigned handler_id) {
@@ -79,11 +88,12 @@ void PageQueue::unlisten(const std::string& event, unsigned listener_id) {
   if (found->second.empty()) listeners_.erase(found);
 }
 
-void PageQueue::push(Item item) {
+void PageQueue::push(std::vector<Item> items) {
+  if (items.empty()) return;
   bool schedule = false;
   {
     std::lock_guard lock(mutex_);
-    items_.push_back(std::move(item));
+    for (Item& item : items) items_.push_back(std::move(item));
     if (!drain_scheduled_) drain_scheduled_ = schedule = true;
   }
   if (schedule) {

@@ -38,7 +38,8 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
 
   void push_reply(PendingReply reply, bool ok, std::string text);
   void emit(const std::string& event, const std::string& payload_json) override;
-  void emit_in_stream(const std::string& event, const std::string& payload_json, const std::string& stream_id) override;
+  void emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
+                 const std::optional<std::string>& stream_id) override;
 
   unsigned listen(const std::string& event, unsigned handler_id);
   void unlisten(const std::string& event, unsigned listener_id);
@@ -51,8 +52,9 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     std::string text;  // reply text, or the event's "[handler,{...}]" entry
   };
 
-  void push(Item item);
-  void push_event(const std::string& event, const std::string& payload_json, const std::string* stream_id);
+  void push(std::vector<Item> items);  // in order, under one lock
+  void push_events(const std::string& event, const std::string* payloads, std::size_t count,
+                   const std::optional<std::string>& stream_id);
   void drain();
   static gboolean drain_on_main(gpointer self);
 

@@ -1,5 +1,7 @@
 #include "conversation/stream_chat.hpp"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "conversation/chat_requests.hpp"
@@ -16,13 +18,16 @@ bool is_success(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
-void StreamEvents::emit(const std::string& event, const std::string& payload_json) const {
-  if (stream_id) {
-    sink.emit_in_stream(event, payload_json, *stream_id);
-  } else {
-    sink.emit(event, payload_json);
-  }
+void StreamEvents::tokens(const std::vector<std::string>& pieces) const {
+  if (pieces.empty()) return;
+  std::vector<std::string> payloads;
+  payloads.reserve(pieces.size());
+  for (const std::string& piece : pieces)
+    payloads.push_back(nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  sink.emit_each("stream-token", payloads, stream_id);
 }
+
+void StreamEvents::complete() const { sink.emit_each("stream-complete", {"null"}, stream_id); }
 
 Result<PreparedStream> prepare_stream(const Services& services, const ChatRequest& chat) {
   const std::string& id = chat.provider_id;
@@ -53,14 +58,23 @@ Result<PreparedStream> prepare_stream(const Services& services, const ChatReques
   return PreparedStream{std::move(request), make_openai_stream_reader(id), id + " Error: "};
 }
 
+Result<Unit> stream_chat(const Services& services, const ChatRequest& chat, const StreamEvents& events) {
+  const std::string line = "🌊 Streaming - Model: " + chat.model + ", Provider: " + chat.provider_id +
+                           ", Messages: " + std::to_string(chat.messages.size()) + "\n";
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  auto stream = prepare_stream(services, chat);
+  if (!stream) return Error{stream.error()};
+  return forward_stream(*services.http, std::move(*stream), events);
+}
+
 Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream, const StreamEvents& events) {
   StreamReader& reader = *stream.reader;
   std::optional<long> status;
   std::string error_body;
   std::vector<std::string> pieces;
   auto send_pieces = [&] {
-    for (const std::string& piece : pieces)
-      events.emit("stream-token", nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    events.tokens(pieces);
     pieces.clear();
   };
 
@@ -92,7 +106,7 @@ Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream
     send_pieces();
   }
   if (reader.failure()) return Error{*reader.failure()};
-  events.emit("stream-complete", "null");
+  events.complete();
   return Unit{};
 }
 

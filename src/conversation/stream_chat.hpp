@@ -19,7 +19,9 @@ namespace zirvanta::conversation {
 struct StreamEvents {
   platform::EventSink& sink;
   std::optional<std::string> stream_id;
-  void emit(const std::string& event, const std::string& payload_json) const;
+  /// Each piece as a "stream-token", in order.
+  void tokens(const std::vector<std::string>& pieces) const;
+  void complete() const;
 };
 
 /// What the page asks to stream.
@@ -41,6 +43,10 @@ struct PreparedStream {
 /// Anthropic ("anthropic", "claude"), Gemini ("gemini", "google"), refused for the local server
 /// ("ollama", "local"), OpenAI-compatible for every other id. Reads the stored key.
 Result<PreparedStream> prepare_stream(const Services& services, const ChatRequest& chat);
+
+/// The whole stream of a call: its standard-output line, the provider's stream forwarded to
+/// `events`, nothing on the page before a failure that comes before the stream.
+Result<Unit> stream_chat(const Services& services, const ChatRequest& chat, const StreamEvents& events);
 
 /// Sends `stream.request` and forwards its pieces. Before the stream: the transport's text, or
 /// "Provider request failed (<status>): <body>" for a status outside 2xx, and no event. Inside

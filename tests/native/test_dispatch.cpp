@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "call_recorder.hpp"
+#include "credentials/memory_store.hpp"
 #include "dispatch/dispatch.hpp"
 #include "dispatch/sleeper.hpp"
 
@@ -12,8 +13,13 @@ using zirvanta::test_support::Recorder;
 
 namespace {
 
+// No key is stored, so a command that needs one answers before any request.
 const Dispatcher& dispatcher() {
-  static const Dispatcher instance{Services{}};
+  static const Dispatcher instance{[] {
+    Services services;
+    services.credentials = std::make_shared<credentials::MemoryCredentialStore>();
+    return services;
+  }()};
   return instance;
 }
 
@@ -148,11 +154,11 @@ TEST(ArgumentErrors, BytesPayloadNamesTheFirstKey) {
 }
 
 TEST(OptionalArguments, AbsentOrNullCountAsNotGiven) {
-  // With the optional arguments accepted, the body runs and answers its own text.
+  // With the optional arguments accepted, the body runs with its default provider, Gemini.
   for (const char* args : {R"({"prompt":"p"})", R"({"prompt":"p","model":null,"provider":null})"}) {
     test_support::Outcome outcome = run("generate_title", nlohmann::json::parse(args));
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.text, "The command generate_title is not available in this build.") << args;
+    EXPECT_EQ(outcome.text, "Please set the gemini API key in settings.") << args;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "conversation/chat_requests.hpp"
+#include "conversation/commands.hpp"
 #include "conversation/stream_chat.hpp"
 #include "credentials/memory_store.hpp"
 #include "support/fake_provider.hpp"
@@ -28,8 +29,9 @@ struct Event {
 class RecordingSink : public platform::EventSink {
  public:
   void emit(const std::string& event, const std::string& payload) override { record({event, payload, std::nullopt}); }
-  void emit_in_stream(const std::string& event, const std::string& payload, const std::string& stream_id) override {
-    record({event, payload, stream_id});
+  void emit_each(const std::string& event, const std::vector<std::string>& payloads,
+                 const std::optional<std::string>& stream_id) override {
+    for (const std::string& payload : payloads) record({event, payload, stream_id});
   }
   std::vector<Event> events() {
     std::lock_guard lock(mutex_);
@@ -268,6 +270,49 @@ TEST_F(StreamChat, ConcurrentStreamsCarryTheirOwnStreamId) {
     expected.push_back(complete(id));
     EXPECT_EQ(own, expected) << id;
   }
+}
+
+TEST_F(StreamChat, TheCommandReadsItsArgumentsThenStreamsWithItsStreamId) {
+  fake.on("POST", "/v1/chat/completions", FakeAnswer::pieces(200, {openai_line("hi"), "data: [DONE]\n\n"}));
+  auto events = std::make_shared<RecordingSink>();
+  auto call = [&](const char* arguments) {
+    platform::Payload payload;
+    payload.json = nlohmann::json::parse(arguments);
+    CommandContext context{events, services};
+    auto answer = stream_text(CommandArgs("stream_text", payload), context);
+    return answer ? *answer : "!" + answer.error();
+  };
+  const std::string prefix = "!invalid args `";
+  const struct {
+    const char* arguments;
+    std::string answer;
+  } cases[] = {
+      {R"({"messages":[{"content":"x"}],"model":"m","target":{"providerId":"openai"}})",
+       prefix + "messages` for command `stream_text`: missing field `role`"},
+      {R"({"messages":[{"role":"user"}],"model":"m","target":{"providerId":"openai"}})",
+       prefix + "messages` for command `stream_text`: missing field `content`"},
+      {R"({"messages":[{"role":1,"content":2}],"model":"m","target":{"providerId":"openai"}})",
+       prefix + "messages` for command `stream_text`: invalid type: integer `1`, expected a string"},
+      {R"({"messages":[["user"]],"model":"m","target":{"providerId":"openai"}})",
+       prefix + "messages` for command `stream_text`: invalid length 1, expected struct Message with 2 elements"},
+      {R"({"messages":[["user","a","b"]],"model":"m","target":{"providerId":"openai"}})",
+       prefix + "messages` for command `stream_text`: invalid length 3, expected fewer elements in array"},
+      {R"({"messages":[],"model":"m","target":{"baseUrl":3}})",
+       prefix + "target` for command `stream_text`: invalid type: integer `3`, expected a string"},
+      {R"({"messages":[],"model":"m","target":["openai"]})",
+       prefix + "target` for command `stream_text`: invalid length 1, expected struct ProviderTarget with 2 elements"},
+      {R"({"messages":[],"model":"m","target":{}})", prefix + "target` for command `stream_text`: missing field `providerId`"},
+      {R"({"messages":[],"model":"m","target":{"providerId":"openai"},"streamId":7})",
+       prefix + "streamId` for command `stream_text`: invalid type: integer `7`, expected a string"},
+      {R"({"messages":[["user","hi"]],"model":"m","target":["openai",null],"streamId":"node-1"})", "null"},
+      {R"({"messages":[{"role":"user","content":null,"extra":1}],"model":"m","target":{"providerId":"openai","modelId":"x"}})",
+       "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.arguments), c.answer) << c.arguments;
+  EXPECT_EQ(events->events(),
+            (std::vector<Event>{token("\"hi\"", "node-1"), complete("node-1"), token("\"hi\""), complete()}));
+  EXPECT_EQ(fake.requests().back().body,
+            R"({"messages":[{"content":null,"role":"user"}],"model":"m","stream":true})");
 }
 
 }  // namespace

@@ -1,19 +1,94 @@
-// Minimal chat sidebar: the selected chat node's title and messages, until the conversation
-// views replace it.
+// The chat sidebar: the selected chat's conversation in a full-height panel, continued there
+// with the panel's own persona (the chat's `personaId`) and without upstream context. An answer
+// goes to the chat it was asked in, whatever is selected while it streams.
+import { useEffect, useState, type KeyboardEvent } from "react";
+import { SendHorizontal, Trash2 } from "lucide-react";
+import { FALLBACK_MODEL_ID, LOCAL_PROVIDER_ID } from "@/providers/modelStore";
+import { Button } from "@/ui/button";
+import { Textarea } from "@/ui/textarea";
+import { removeNode, setNodeData } from "@/workspace/nodes/nodeActions";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import type { ChatFlowNode } from "@/workspace/stores/types";
+import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom } from "./ChatControls";
+import { appendTurn, chatMessages, targetOrMarkError } from "./ChatNode";
+import { buildChatMessages, failureText, holdStreamEvents, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
+import { SIDEBAR_MARKDOWN } from "./Markdown";
+import { NO_PERSONA, personaMessages, usePersonaStore } from "./personaStore";
+
+export const LOCAL_FAILURE_MARK = "\n[Error connecting to Ollama]";
+
+function shownChat(nodes: readonly { selected?: boolean; type?: string }[]): ChatFlowNode | undefined {
+  return nodes.find((node) => node.selected && node.type === "chat") as ChatFlowNode | undefined;
+}
 
 export function ChatSidebar() {
-  const node = useCanvasFlowStore((state) => state.nodes.find((candidate) => candidate.selected && candidate.type === "chat"));
-  if (!node || node.type !== "chat") return null;
-  const messages = Array.isArray(node.data.messages) ? node.data.messages : [];
+  const chat = useCanvasFlowStore((state) => shownChat(state.nodes));
+  const [input, setInput] = useState("");
+  const streaming = useChatStreams((state) => chat !== undefined && chat.id in state.streaming);
+  const messages = chat ? chatMessages(chat.data) : [];
+  const scrollRef = useScrollToBottom<HTMLDivElement>(messages);
+
+  useEffect(() => holdStreamEvents(), []);
+
+  if (!chat) return null;
+  const chatId = chat.id;
+  const personaId = chat.data.personaId || NO_PERSONA;
+
+  const send = async () => {
+    if (!input.trim() || useChatStreams.getState().streaming[chatId] !== undefined) return;
+    const question = input;
+    const target = targetOrMarkError(chatId, chat.data.model);
+    if (!target) return;
+    const history = chatMessages(chat.data);
+    const request = buildChatMessages(personaMessages(personaId, usePersonaStore.getState().personas), [], history, question);
+    appendTurn(chatId, question);
+    setInput("");
+    if (history.length === 0) requestTitle(chatId, question, target);
+    try {
+      await streamChatAnswer({ nodeId: chatId, messages: request, target, onComplete: () => setInput("") });
+    } catch (error) {
+      console.error("Sidebar chat failed:", error);
+      const store = useCanvasFlowStore.getState();
+      // The question and the answer so far stay in the chat; the failure shows on the node.
+      if (target.providerId === LOCAL_PROVIDER_ID) store.appendToLastAssistant(chatId, LOCAL_FAILURE_MARK);
+      setNodeData(chatId, { status: "error", errorMessage: failureText(error) });
+    }
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      void send();
+    }
+  };
+
   return (
-    <aside data-slot="chat-sidebar" className="h-full w-full bg-(--chat-node-bg) border-r border-(--ws-border) text-(--text-main) p-4 overflow-y-auto">
-      <h2 className="font-semibold mb-4 truncate">{node.data.title || "Untitled"}</h2>
-      {messages.map((message, index) => (
-        <p key={index} className="text-sm mb-2">
-          {typeof message.content === "string" ? message.content : "[attachment]"}
-        </p>
-      ))}
+    <aside data-slot="chat-sidebar" className="h-full w-full flex flex-col bg-(--chat-node-bg) border-r border-(--ws-border) text-(--text-main)">
+      <div className="h-14 min-h-14 flex items-center justify-between px-4 border-b border-(--ws-border)">
+        <h2 className="font-semibold truncate max-w-[200px]">{chat.data.title || "Untitled Chat"}</h2>
+        <Button variant="ghost" size="icon-sm" aria-label="Remove chat" onClick={() => removeNode(chatId)}>
+          <Trash2 className="w-4 h-4" />
+        </Button>
+      </div>
+      <div ref={scrollRef} data-testid="sidebar-messages" className="flex-1 min-h-0 overflow-y-auto px-4 py-2 text-sm [scrollbar-width:none]">
+        <MessageList messages={messages} streaming={streaming} dots={false} components={SIDEBAR_MARKDOWN} />
+      </div>
+      <div className="p-3 flex flex-col gap-2 border-t border-(--ws-border)">
+        <Textarea
+          value={input}
+          placeholder="Ask a question..."
+          onChange={(event) => setInput(event.target.value)}
+          onKeyDown={onKeyDown}
+          className="min-h-[100px] bg-(--chat-input-bg) border-(--ws-border) resize-none text-sm"
+        />
+        <div className="flex items-center gap-2">
+          <ModelMenu value={chat.data.model || FALLBACK_MODEL_ID} placeholder="Model" onChange={(model) => setNodeData(chatId, { model })} />
+          <PersonaMenu value={personaId} defaultLabel="Default" showName={false} onChange={(id) => setNodeData(chatId, { personaId: id })} />
+          <Button size="icon-sm" className="ml-auto" aria-label="Send" disabled={streaming || !input.trim()} onClick={() => void send()}>
+            <SendHorizontal className="w-4 h-4" />
+          </Button>
+        </div>
+      </div>
     </aside>
   );
 }

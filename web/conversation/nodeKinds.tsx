@@ -22,7 +22,7 @@ const chatKind: NodeKind<"chat"> = {
     messages: [],
     model: useSettingsStore.getState().defaultModelId || FALLBACK_CHAT_MODEL,
   }),
-  frame: plainFrame("Untitled"),
+  frame: { ...plainFrame("Untitled"), dialogDescription: (title) => `Permanently delete "${title}"?` },
   menu: { label: "Chat Node", icon: <MessageSquare className="w-4 h-4" />, order: 10 },
   sidebar: ChatSidebar,
 };

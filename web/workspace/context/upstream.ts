@@ -1,6 +1,6 @@
 // The context a node receives: the messages of every node upstream of it.
-import { useMemo } from "react";
-import { useEdges, useNodes, type Edge, type Node } from "@xyflow/react";
+import { useCallback, useMemo } from "react";
+import { useStore, type Edge, type Node, type ReactFlowState } from "@xyflow/react";
 import { registeredKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/storage/persisted";
 import type { Message } from "@/workspace/stores/types";
@@ -79,9 +79,44 @@ export function collectUpstreamMessages(nodeId: string, nodes: readonly Node[], 
   return result;
 }
 
-/** The upstream context of a node on the enclosing canvas, recomputed as the canvas changes. */
+/** Every node id an edge path leads from into `nodeId`, found from the edges alone. */
+function upstreamCandidates(nodeId: string, edges: readonly Edge[]): string[] {
+  const sourcesOf = new Map<string, string[]>();
+  for (const edge of edges) {
+    const list = sourcesOf.get(edge.target);
+    if (list) list.push(edge.source);
+    else sourcesOf.set(edge.target, [edge.source]);
+  }
+  const seen = new Set<string>();
+  const pending = [nodeId];
+  while (pending.length > 0) {
+    for (const source of sourcesOf.get(pending.pop()!) ?? []) {
+      if (seen.has(source)) continue;
+      seen.add(source);
+      pending.push(source);
+    }
+  }
+  return [...seen];
+}
+
+function sameNodes(a: readonly (Node | undefined)[], b: readonly (Node | undefined)[]): boolean {
+  return a.length === b.length && a.every((node, i) => node?.data === b[i]?.data && node?.type === b[i]?.type);
+}
+
+/**
+ * The upstream context of a node on the enclosing canvas. The edges are walked again only when
+ * they change; otherwise only the nodes upstream are looked at, and a change of any other node
+ * (a drag step, a streamed piece) neither recomputes nor renders the caller again.
+ */
 export function useUpstreamContext(nodeId: string): Message[] {
-  const nodes = useNodes();
-  const edges = useEdges();
-  return useMemo(() => collectUpstreamMessages(nodeId, nodes, edges), [nodeId, nodes, edges]);
+  const edges = useStore((state) => state.edges);
+  const candidates = useMemo(() => upstreamCandidates(nodeId, edges), [nodeId, edges]);
+  const sources = useStore(
+    useCallback((state: ReactFlowState) => candidates.map((id) => state.nodeLookup.get(id)?.internals.userNode), [candidates]),
+    sameNodes,
+  );
+  return useMemo(
+    () => collectUpstreamMessages(nodeId, sources.filter((node): node is Node => node !== undefined), edges),
+    [nodeId, sources, edges],
+  );
 }

@@ -107,7 +107,7 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
           </div>
           <div className={cn("flex items-center gap-2", frame.controlsClass)}>
             {badge}
-            <NodeMenu id={id} frame={frame} />
+            <NodeMenu id={id} title={title} frame={frame} />
           </div>
         </div>
         {children}

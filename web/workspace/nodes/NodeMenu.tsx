@@ -31,7 +31,7 @@ function DuplicateMenuItem({ id, frame }: { id: string; frame: FrameKind }) {
   );
 }
 
-function DeleteNodeDialog({ id, frame, open, setOpen }: { id: string; frame: FrameKind; open: boolean; setOpen: (open: boolean) => void }) {
+function DeleteNodeDialog({ id, title, frame, open, setOpen }: { id: string; title: string; frame: FrameKind; open: boolean; setOpen: (open: boolean) => void }) {
   const remove = () => {
     removeNode(id);
     setOpen(false);
@@ -41,7 +41,8 @@ function DeleteNodeDialog({ id, frame, open, setOpen }: { id: string; frame: Fra
       <DialogContent className="bg-(--dropdown-bg) border-zinc-800 text-zinc-100 sm:max-w-[425px]" {...portalEventGuard}>
         <DialogHeader>
           <DialogTitle>{frame.dialogTitle}</DialogTitle>
-          <DialogDescription className="text-zinc-400">{frame.dialogDescription}</DialogDescription>
+          <DialogDescription className="text-zinc-400">{typeof frame.dialogDescription === "function" ? frame.dialogDescription(title) : frame.dialogDescription}
+          </DialogDescription>
         </DialogHeader>
         <DialogFooter>
           <Button variant="ghost" className="text-zinc-400 hover:text-white" onClick={() => setOpen(false)}>
@@ -56,7 +57,7 @@ function DeleteNodeDialog({ id, frame, open, setOpen }: { id: string; frame: Fra
   );
 }
 
-export function NodeMenu({ id, frame }: { id: string; frame: FrameKind }) {
+export function NodeMenu({ id, title, frame }: { id: string; title: string; frame: FrameKind }) {
   const [deleteOpen, setDeleteOpen] = useState(false);
   return (
     <>
@@ -99,7 +100,7 @@ export function NodeMenu({ id, frame }: { id: string; frame: FrameKind }) {
           </DropdownMenuItem>
         </DropdownMenuContent>
       </DropdownMenu>
-      <DeleteNodeDialog id={id} frame={frame} open={deleteOpen} setOpen={setDeleteOpen} />
+      <DeleteNodeDialog id={id} title={title} frame={frame} open={deleteOpen} setOpen={setDeleteOpen} />
     </>
   );
 }

@@ -31,7 +31,8 @@ export interface FrameKind {
   copyTitleBase: string;
   deleteLabel: string;
   dialogTitle: string;
-  dialogDescription: string;
+  /** A text, or made from the node's title. */
+  dialogDescription: string | ((title: string) => string);
 }
 
 /** One "Add" row of the pane menu; `order` places it among the rows of every kind. */

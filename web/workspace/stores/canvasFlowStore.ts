@@ -59,10 +59,11 @@ function mapChatNode(nodes: CanvasNode[], nodeId: string, change: (node: ChatFlo
   return nodes.map((node) => (node.id === nodeId && node.type === "chat" ? change(node) : node));
 }
 
-let pendingSave: { canvasId: string; timer: ReturnType<typeof setTimeout> } | null = null;
+let pendingSave: { canvasId: string; timer: ReturnType<typeof setTimeout> | null } | null = null;
+let saveHolds = 0;
 
 function cancelPendingSave(): void {
-  if (pendingSave) clearTimeout(pendingSave.timer);
+  if (pendingSave?.timer) clearTimeout(pendingSave.timer);
   pendingSave = null;
 }
 
@@ -78,7 +79,23 @@ function scheduleSave(): void {
   if (!currentCanvasId) return;
   if (pendingSave?.canvasId === currentCanvasId) return;
   flushCanvasSave();
-  pendingSave = { canvasId: currentCanvasId, timer: setTimeout(flushCanvasSave, COALESCE_MS) };
+  pendingSave = { canvasId: currentCanvasId, timer: saveHolds > 0 ? null : setTimeout(flushCanvasSave, COALESCE_MS) };
+}
+
+/**
+ * While held, coalesced changes wait for the last release instead of a timer: a streamed answer
+ * is saved once at its end, not once per interval with the whole canvas. Discrete changes, a
+ * canvas switch, pagehide and the window's close still write at once.
+ */
+export function holdCoalescedSaves(): () => void {
+  saveHolds++;
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    saveHolds--;
+    if (saveHolds === 0) flushCanvasSave();
+  };
 }
 
 /** Writes a delayed save now, if one is pending. */

@@ -216,7 +216,7 @@ describe("local server answers", () => {
     ["a character split across chunks", [0, insideU]],
     ["byte by byte", Array.from(whole, (_, i) => i)],
   ])("read %s", async (_case, cuts) => {
-    const fetchMock = vi.fn(async () => new Response(chunkedBody(splitAt(cuts as number[])), { status: 200 }));
+    const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => new Response(chunkedBody(splitAt(cuts as number[])), { status: 200 }));
     vi.stubGlobal("fetch", fetchMock);
     localStorage.setItem("ollama_url", "http://127.0.0.1:9999");
     const messages: Message[] = [{ role: "user", content: [{ type: "text", text: "hi" }] }];
@@ -242,7 +242,7 @@ describe("local server answers", () => {
   });
 
   it("post to the default address when none is stored", async () => {
-    const fetchMock = vi.fn(async () => new Response(chunkedBody([]), { status: 200 }));
+    const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => new Response(chunkedBody([]), { status: 200 }));
     vi.stubGlobal("fetch", fetchMock);
     await streamChatAnswer({ nodeId: "a", messages: [], target: { providerId: "ollama", modelId: "x" } });
     expect(fetchMock.mock.calls[0][0]).toBe("http://localhost:11434/api/chat");

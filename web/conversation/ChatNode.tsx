@@ -4,17 +4,14 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import type { NodeProps } from "@xyflow/react";
 import { SendHorizontal } from "lucide-react";
 import { FALLBACK_MODEL_ID, resolveTarget, useCustomProviderStore, useModelStore } from "@/providers/modelStore";
-import { Badge } from "@/ui/badge";
 import { Button } from "@/ui/button";
-import { BoltCircleIcon } from "@/ui/icons";
-import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
-import { portalEventGuard } from "@/ui/portal-event-guard";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
 import { useUpstreamContext } from "@/workspace/context/upstream";
 import { useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
 import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
+import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { ChatFlowNode, ChatNodeData, Message } from "@/workspace/stores/types";
 import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom, useThrottled } from "./ChatControls";
@@ -58,33 +55,14 @@ export function withoutTurn(messages: readonly Message[], at: number, question: 
 
 function TokenRows({ rows, total, coloured }: { rows: Array<[string, number]>; total: number; coloured: boolean }) {
   return (
-    <Popover>
-      <PopoverTrigger asChild>
-        <Badge
-          variant="secondary"
-          data-testid="chat-token-badge"
-          className={cn(
-            "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer",
-            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800)",
-          )}
-        >
-          <BoltCircleIcon className="w-3 h-3" />
-          {total}
-        </Badge>
-      </PopoverTrigger>
-      <PopoverContent side="bottom" align="end" className="w-44 p-3 bg-(--dropdown-bg) border border-zinc-800 text-zinc-100 rounded-xl" {...portalEventGuard}>
-        {rows.map(([label, value]) => (
-          <div key={label} className="text-xs text-zinc-400 flex justify-between">
-            <span>{label}</span>
-            <span className="text-zinc-200 font-mono">{value}</span>
-          </div>
-        ))}
-        <div className="border-t border-zinc-800 mt-2 pt-2 text-xs text-zinc-300 flex justify-between">
-          <span>Total</span>
-          <span className="font-mono">{total}</span>
-        </div>
-      </PopoverContent>
-    </Popover>
+    <TokenBadge count={total} coloured={coloured} className="w-44">
+      {rows.map(([label, value]) => (
+        <TokenRow key={label} label={label} value={value} />
+      ))}
+      <div className="border-t border-zinc-800 mt-2 pt-2">
+        <TokenRow label="Total" value={total} />
+      </div>
+    </TokenBadge>
   );
 }
 

@@ -1,18 +1,14 @@
 import { useEffect } from "react";
 import { useStoreApi, useUpdateNodeInternals, type NodeProps } from "@xyflow/react";
-import { Badge } from "@/ui/badge";
 import { CardContent } from "@/ui/card";
-import { BoltCircleIcon } from "@/ui/icons";
-import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
 import { Textarea } from "@/ui/textarea";
-import { cn } from "@/ui/utils";
 import { useTokenCount } from "@/workspace/context/tokens";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, TextFlowNode } from "@/workspace/stores/types";
-import { portalEventGuard } from "@/ui/portal-event-guard";
 import { setNodeData } from "./nodeActions";
 import { memoNode, NodeFrame } from "./NodeFrame";
 import { nodeKind } from "./registry";
+import { TokenBadge, TokenRow } from "./TokenBadge";
 
 /** A stored style below the text node's minimum is raised to it; null when nothing changes. */
 export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
@@ -21,36 +17,6 @@ export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null 
   const height = Number(node.style?.height) || 0;
   if (width >= min.width && height >= min.height) return null;
   return { ...node.style, width: Math.max(min.width, width), height: Math.max(min.height, height) };
-}
-
-function TokenBadge({ count, coloured }: { count: number; coloured: boolean }) {
-  return (
-    <Popover>
-      <PopoverTrigger asChild>
-        <Badge
-          variant="secondary"
-          className={cn(
-            "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer transition-colors",
-            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800)",
-          )}
-        >
-          <BoltCircleIcon className="w-3 h-3" />
-          {count}
-        </Badge>
-      </PopoverTrigger>
-      <PopoverContent
-        side="bottom"
-        align="end"
-        className="w-40 p-3 bg-(--dropdown-bg) border border-zinc-800 text-zinc-100 shadow-xl rounded-xl"
-        {...portalEventGuard}
-      >
-        <div className="text-xs text-zinc-400 flex justify-between">
-          <span>Input Tokens</span>
-          <span className="text-zinc-200 font-mono">{count}</span>
-        </div>
-      </PopoverContent>
-    </Popover>
-  );
 }
 
 export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
@@ -82,7 +48,11 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
       data={data}
       selected={!!selected}
       type={type}
-      badge={<TokenBadge count={tokens} coloured={!!data.color} />}
+      badge={
+        <TokenBadge count={tokens} coloured={!!data.color}>
+          <TokenRow label="Input Tokens" value={tokens} />
+        </TokenBadge>
+      }
     >
       <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0">
         <Textarea

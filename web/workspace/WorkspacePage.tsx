@@ -5,7 +5,8 @@ import { useNavigate } from "react-router";
 import { Button } from "@/ui/button";
 import { FilterLinesIcon, HexagonCircleIcon, MagnifierIcon, PlusMarkIcon, RingSpokesIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
-import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+import { toast } from "sonner";
+import { CANVAS_NOT_STORED, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { CanvasCard } from "./home/CanvasCard";
 import { CanvasSearchPalette } from "./home/CanvasSearchPalette";
 import { DateRangeFilterDialog } from "./home/DateRangeFilterDialog";
@@ -27,6 +28,10 @@ export function WorkspacePage() {
 
   const filterActive = isFilterActive(range);
   const shown = useMemo(() => shownCanvases(canvases, range), [canvases, range]);
+
+  const duplicate = (id: string) => {
+    if (duplicateCanvas(id) === null) toast.error("Duplicate failed", { description: CANVAS_NOT_STORED });
+  };
 
   const openCanvas = (id: string) => {
     activate(id);
@@ -101,7 +106,7 @@ export function WorkspacePage() {
               key={canvas.id}
               canvas={canvas}
               onOpen={openCanvas}
-              onDuplicate={duplicateCanvas}
+              onDuplicate={duplicate}
               onDelete={deleteCanvas}
             />
           ))}

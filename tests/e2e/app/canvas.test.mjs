@@ -54,6 +54,41 @@ const storageSnapshot = (app) =>
   app.execute(`return Object.fromEntries(Object.keys(localStorage).sort().map((key) =>
     [key, key === "filler" ? localStorage.getItem(key).length : localStorage.getItem(key)]))`);
 
+/**
+ * Points along the drawn edge `id`, at the given fractions of its length, in viewport pixels:
+ * the path's own points (flow units) through the view's pan and zoom.
+ */
+const edgePoints = (app, id, fractions) =>
+  app.execute(
+    `const path = document.querySelector('.react-flow__edge[data-id="' + arguments[0] + '"] path.react-flow__edge-path');
+     const viewport = document.querySelector(".react-flow__viewport");
+     const [, x, y, zoom] = /translate\\(([-\\d.]+)px, ?([-\\d.]+)px\\) scale\\(([\\d.]+)\\)/.exec(viewport.style.transform).map(Number);
+     const origin = viewport.parentElement.getBoundingClientRect();
+     const length = path.getTotalLength();
+     return arguments[1].map((fraction) => {
+       const point = path.getPointAtLength(length * fraction);
+       return { x: Math.round(origin.left + x + zoom * point.x), y: Math.round(origin.top + y + zoom * point.y) };
+     })`,
+    id, fractions,
+  );
+
+/** A click of the mouse at a viewport point, as WebKit gets it from the pointer. */
+const clickAt = (app, { x, y }) =>
+  app.post("/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: "viewport", x, y },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ],
+      },
+    ],
+  });
+
 describe("the canvas in the app", () => {
   let driver;
   before(async () => {
@@ -89,6 +124,32 @@ describe("the canvas in the app", () => {
       const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
       assert.deepEqual([nodes.length, nodes[0].data.title, nodes[0].data.file.sizeBytes], [1, "small.txt", 400 * KIB]);
       assert.equal(await app.execute(`return document.querySelector('[data-slot="storage-warning"]')`), null);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("selects an edge far from the canvas origin wherever it is clicked, and deletes it", async () => {
+    const app = await driver.newSession();
+    try {
+      const far = (node, x, y) => ({ ...node, position: { x, y } });
+      await openCanvas(app, { nodes: [far(textNode, 3000, 2000), far(fileNode, 4200, 2600)], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      // Drawn once the handles are measured, and placed once the view is fitted to the nodes.
+      await app.waitFor(`return document.querySelectorAll(".react-flow__edge").length > 0
+        && document.querySelector(".react-flow__viewport").style.transform !== "translate(0px, 0px) scale(1)"`);
+      const points = await edgePoints(app, "e", [0.2, 0.5, 0.8]);
+      const pane = await app.execute(`const box = document.querySelector(".react-flow__pane").getBoundingClientRect();
+        return { x: Math.round(box.left + 20), y: Math.round(box.bottom - 20) }`);
+      for (const point of points) {
+        await clickAt(app, point);
+        await app.waitFor(`return document.querySelector('.react-flow__edge[data-id="e"]').classList.contains("selected")`);
+        await clickAt(app, pane);
+        await app.waitFor(`return !document.querySelector('.react-flow__edge[data-id="e"]').classList.contains("selected")`);
+      }
+      await clickAt(app, points[1]);
+      await app.waitFor(`return document.querySelector('.react-flow__edge[data-id="e"]').classList.contains("selected")`);
+      await app.post("/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE003" }, { type: "keyUp", value: "\uE003" }] }] });
+      await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).edges.length === 0`);
     } finally {
       await app.close();
     }

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useReactFlow } from "@xyflow/react";
 import {
   ChevronRight,
@@ -52,8 +52,37 @@ export function addEntries(): AddEntry[] {
   return [...kindEntries, ...STAND_IN_ENTRIES].sort((a, b) => a.order - b.order);
 }
 
+/** Room kept between the menu and the view's edges. */
+export const MENU_MARGIN = 8;
+
+export interface Box {
+  width: number;
+  height: number;
+}
+
+/**
+ * Where the menu opened at `at` goes so that all of it is inside the view: moved left or up
+ * as far as needed, and no taller than the view, in which case it scrolls.
+ */
+export function placeMenu(at: { top: number; left: number }, menu: Box, view: Box): { top: number; left: number; maxHeight: number } {
+  const maxHeight = Math.max(0, view.height - 2 * MENU_MARGIN);
+  const height = Math.min(menu.height, maxHeight);
+  const fit = (start: number, size: number, room: number) => Math.max(MENU_MARGIN, Math.min(start, room - MENU_MARGIN - size));
+  return { top: fit(at.top, height, view.height), left: fit(at.left, menu.width, view.width), maxHeight };
+}
+
 export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onMinimizeAll, onMaximizeAll, onExport }: CanvasContextMenuProps) {
   const { fitView } = useReactFlow();
+  const box = useRef<HTMLDivElement>(null);
+  const [placed, setPlaced] = useState<{ top: number; left: number; maxHeight?: number }>({ top, left });
+  // Measured before the first paint, so the menu never shows outside the view.
+  useLayoutEffect(() => {
+    const element = box.current;
+    const view = element?.offsetParent;
+    if (!element || !view) return setPlaced({ top, left });
+    const menu = { width: element.offsetWidth, height: element.scrollHeight };
+    setPlaced(placeMenu({ top, left }, menu, { width: view.clientWidth, height: view.clientHeight }));
+  }, [top, left]);
   // Every entry closes the menu at once, also one whose work goes on (the export's dialog).
   const run = (action: () => void) => () => {
     action();
@@ -61,8 +90,9 @@ export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onM
   };
   return (
     <div
+      ref={box}
       role="menu"
-      style={{ top, left }}
+      style={{ ...placed, overflowY: "auto" }}
       className="absolute z-50 w-64 bg-black/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden animate-in fade-in zoom-in-95 duration-100 text-zinc-100 py-1"
       onContextMenu={(event) => event.preventDefault()}
     >

@@ -6,6 +6,7 @@ import type { CanvasNode } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { canvasFileName, DOWNLOAD_URL_LIFETIME_MS, exportCanvas } from "./exportCanvas";
 import { importCanvasFile, importCanvasText, MAX_IMPORT_BYTES } from "./importCanvas";
+import { MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "./validate";
 import "@/test/registrations";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
@@ -176,6 +177,20 @@ describe("import", () => {
       expect(stored.nodes[0]).toMatchObject({ id: "n1", custom: { a: 1 } });
       expect(stored.edges[0]).toEqual({ id: "e", source: "gone", target: "n1", extra: 1 });
     }
+  });
+
+  it.each([
+    ["nodes", MAX_CANVAS_NODES + 1, 0],
+    ["edges", 1, MAX_CANVAS_EDGES + 1],
+  ])("refuses a canvas with more %s than the app opens in a few seconds, storing nothing", (_what, nodeCount, edgeCount) => {
+    const nodes = Array.from({ length: nodeCount }, (_, i) => ({ id: `n${i}`, type: "text", position: { x: 0, y: 0 }, data: {} }));
+    const edges = Array.from({ length: edgeCount }, (_, i) => ({ id: `e${i}`, source: "n0", target: "n0" }));
+    importCanvasText(JSON.stringify({ title: "Big", nodes, edges }));
+    expect(toast.error).toHaveBeenCalledWith("Import failed", {
+      description: `The canvas holds ${nodeCount} nodes and ${edgeCount} edges; the app opens canvases of at most ${MAX_CANVAS_NODES} nodes and ${MAX_CANVAS_EDGES} edges.`,
+    });
+    expect(ws().canvases).toEqual([]);
+    expect(Object.keys(localStorage).filter((key) => key.startsWith("flow-data-"))).toEqual([]);
   });
 
   it("refuses a file far beyond the storage before reading it, and clears the input", async () => {

@@ -1,8 +1,8 @@
 // Reads a canvas file chosen in the page's file picker and opens it as a new canvas.
 import type { ChangeEvent } from "react";
 import { toast } from "sonner";
-import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
-import { checkCanvasData } from "./validate";
+import { CANVAS_NOT_STORED, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+import { checkCanvasData, MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "./validate";
 
 /**
  * Local storage holds about 5 MiB for every canvas together; a file several times that size
@@ -33,12 +33,16 @@ export function importCanvasText(text: string): void {
     return;
   }
   const { nodes, edges } = checked;
+  if (nodes.length > MAX_CANVAS_NODES || edges.length > MAX_CANVAS_EDGES) {
+    toast.error("Import failed", {
+      description: `The canvas holds ${nodes.length} nodes and ${edges.length} edges; the app opens canvases of at most ${MAX_CANVAS_NODES} nodes and ${MAX_CANVAS_EDGES} edges.`,
+    });
+    return;
+  }
   const title = importedTitle((parsed as { title?: unknown }).title);
   const canvasId = useWorkspaceStore.getState().importCanvas(title, nodes, edges);
   if (!canvasId) {
-    toast.error("Import failed", {
-      description: "The canvas could not be stored: local storage is full. Delete canvases or large files and try again.",
-    });
+    toast.error("Import failed", { description: CANVAS_NOT_STORED });
     return;
   }
   toast.success("Canvas imported successfully", {

@@ -9,6 +9,26 @@ export type CanvasDataCheck =
 
 export const MISSING_LISTS = "The file is missing nodes or edges data.";
 
+/**
+ * The most nodes and edges an imported canvas may hold: every node costs the view its own
+ * components and layout, and a canvas much larger than this takes longer than a few seconds to
+ * open (or more memory than the web view has).
+ */
+export const MAX_CANVAS_NODES = 1000;
+export const MAX_CANVAS_EDGES = 3000;
+
+/** What a check does with a rendered field of the wrong type: refuse the file, or drop the field. */
+export type FieldPolicy = "refuse" | "drop";
+
+// Data members the nodes show as text: anything else there would break their drawing.
+const TEXT_FIELDS = ["title", "label", "text", "prompt", "model", "errorMessage", "personaId"] as const;
+const FILE_TEXT_FIELDS = ["name", "mimeType"] as const;
+// The style members the app writes; any other (a background with url(...), say) could make the
+// page reach a host or cover the canvas.
+const STYLE_MEMBERS = new Set(["width", "height"]);
+// Edge members the app never writes and the view would apply to the drawing.
+const EDGE_STYLE_MEMBERS = ["style", "labelStyle", "labelBgStyle", "domAttributes"] as const;
+
 const IMAGE_URL = /^data:image\//i;
 const VIDEO_URL = /^(https:|blob:|data:video\/)/i;
 const DATA_URL = /^data:/i;
@@ -40,6 +60,65 @@ function allMatch(list: unknown, pattern: RegExp): boolean {
   return Array.isArray(list) && list.every((entry) => typeof entry === "string" && pattern.test(entry));
 }
 
+/** `style` with only the members the app writes; the same object when nothing goes. */
+function appStyle(style: unknown): Record<string, unknown> | undefined {
+  if (!isPlainObject(style)) return undefined;
+  const entries = Object.entries(style);
+  const kept = entries.filter(([key, value]) => STYLE_MEMBERS.has(key) && isFiniteNumber(value));
+  return kept.length === entries.length ? style : Object.fromEntries(kept);
+}
+
+/** A saved size record (Minimize All's) with its style cut down the same way. */
+function appSavedState(saved: unknown): unknown {
+  if (!isPlainObject(saved) || saved.style === undefined) return saved;
+  const style = appStyle(saved.style);
+  return style === saved.style ? saved : { ...saved, style };
+}
+
+/**
+ * The node without what the app never writes and the view would act on: attributes for its
+ * element, style members other than its size (also in the sizes Minimize All saved).
+ */
+function withoutForeignMembers(node: Record<string, unknown>, data: Record<string, unknown>): Record<string, unknown> {
+  const { domAttributes: _dropped, ...rest } = node;
+  const cleaned: Record<string, unknown> = "domAttributes" in node ? rest : { ...node };
+  if (cleaned.style !== undefined) {
+    const style = appStyle(cleaned.style);
+    if (style === undefined) delete cleaned.style;
+    else cleaned.style = style;
+  }
+  const saved = appSavedState(data._savedState);
+  const savedStyle = data._savedStyle == null ? data._savedStyle : appStyle(data._savedStyle) ?? null;
+  cleaned.data = saved === data._savedState && savedStyle === data._savedStyle ? data : { ...data, _savedState: saved, _savedStyle: savedStyle };
+  return cleaned;
+}
+
+/** The rendered fields of a node's data of the wrong type, as "title", "file name" and so on. */
+function badTextFields(data: Record<string, unknown>): string[] {
+  const bad: string[] = TEXT_FIELDS.filter((key) => data[key] !== undefined && !(key === "title" && data[key] === null) && typeof data[key] !== "string");
+  if (isPlainObject(data.file)) {
+    const { file } = data;
+    for (const key of FILE_TEXT_FIELDS) if (file[key] !== undefined && typeof file[key] !== "string") bad.push(`file ${key}`);
+    if (file.sizeBytes !== undefined && !isFiniteNumber(file.sizeBytes)) bad.push("file sizeBytes");
+  }
+  return bad;
+}
+
+/** The data with the fields `badTextFields` names removed. */
+function withoutFields(data: Record<string, unknown>, bad: string[]): Record<string, unknown> {
+  const repaired = { ...data };
+  for (const field of bad) {
+    if (field.startsWith("file ") && isPlainObject(repaired.file)) {
+      const file = { ...repaired.file };
+      delete file[field.slice(5)];
+      repaired.file = file;
+    } else {
+      delete repaired[field];
+    }
+  }
+  return repaired;
+}
+
 /** What is wrong with one node's data, or null. */
 function dataProblem(type: string, id: string, data: Record<string, unknown>): string | null {
   if ("messages" in data && !(Array.isArray(data.messages) && data.messages.every(isMessage))) {
@@ -61,10 +140,12 @@ function dataProblem(type: string, id: string, data: Record<string, unknown>): s
 }
 
 /**
- * Checks the `nodes` and `edges` of a canvas file or a stored canvas. Unknown members are kept;
- * a node without `data` gets an empty one.
+ * Checks the `nodes` and `edges` of a canvas file or a stored canvas. Unknown members are kept,
+ * except those the view would apply to the page that the app never writes; a node without
+ * `data` gets an empty one. A rendered field that is not a text refuses the canvas or is
+ * dropped, as `fields` says.
  */
-export function checkCanvasData(value: unknown): CanvasDataCheck {
+export function checkCanvasData(value: unknown, fields: FieldPolicy = "refuse"): CanvasDataCheck {
   if (!isPlainObject(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) {
     return { ok: false, problem: MISSING_LISTS };
   }
@@ -86,8 +167,21 @@ export function checkCanvasData(value: unknown): CanvasDataCheck {
     }
     const problem = dataProblem(type, id, data ?? {});
     if (problem) return { ok: false, problem };
-    nodes.push((data === undefined ? { ...node, data: {} } : node) as unknown as CanvasNode);
+    let checkedData = data ?? {};
+    const bad = badTextFields(checkedData);
+    if (bad.length > 0) {
+      if (fields === "refuse") {
+        const expected = bad[0] === "file sizeBytes" ? "a number" : "a text";
+        return { ok: false, problem: `Node ${quoted(id)} has a ${bad[0]} that is not ${expected}.` };
+      }
+      console.warn(`Node ${quoted(id)}: dropped ${bad.join(", ")}, which could not be shown.`);
+      checkedData = withoutFields(checkedData, bad);
+    }
+    const cleaned = withoutForeignMembers(node, checkedData);
+    const unchanged = cleaned.data === data && Object.keys(cleaned).length === Object.keys(node).length && cleaned.style === node.style;
+    nodes.push((unchanged ? node : cleaned) as unknown as CanvasNode);
   }
+  const edges: CanvasEdge[] = [];
   for (const [index, edge] of value.edges.entries()) {
     if (
       !isPlainObject(edge) ||
@@ -97,6 +191,16 @@ export function checkCanvasData(value: unknown): CanvasDataCheck {
     ) {
       return { ok: false, problem: `Edge ${index + 1} is not an object with a text id, source and target.` };
     }
+    const foreign = EDGE_STYLE_MEMBERS.filter((key) => key in edge);
+    const badLabel = edge.label !== undefined && typeof edge.label !== "string";
+    if (foreign.length === 0 && !badLabel) {
+      edges.push(edge as unknown as CanvasEdge);
+      continue;
+    }
+    const cleaned: Record<string, unknown> = { ...edge };
+    for (const key of foreign) delete cleaned[key];
+    if (badLabel) delete cleaned.label;
+    edges.push(cleaned as unknown as CanvasEdge);
   }
-  return { ok: true, nodes, edges: value.edges as CanvasEdge[] };
+  return { ok: true, nodes, edges };
 }

@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { resetStorageForTests } from "@/storage/storage";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasMeta } from "@/workspace/stores/types";
-import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+import { Toaster } from "sonner";
+import { CANVAS_NOT_STORED, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { WorkspacePage } from "../WorkspacePage";
 
 function Where() {
@@ -113,6 +114,25 @@ describe("WorkspacePage", () => {
     expect(screen.queryByTestId("where")).toBeNull();
     expect(useWorkspaceStore.getState().canvases.map((entry) => entry.title)).toEqual(["Plan"]);
     expect(screen.getAllByTestId("canvas-card")).toHaveLength(1);
+  });
+
+  test("a Duplicate that local storage has no room for says so and lists no copy", async () => {
+    const user = userEvent.setup();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    localStorage.setItem("flow-data-a", '{"nodes":[],"edges":[]}');
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key.startsWith("flow-data-") && key !== "flow-data-a") throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      setItem.call(this, key, value);
+    });
+    useWorkspaceStore.setState({ canvases: [meta("a", "Plan", new Date().toISOString())] });
+    render(<Toaster />);
+    renderHome();
+    await user.click(screen.getByRole("button", { name: "Canvas menu" }));
+    await user.click(await screen.findByText("Duplicate"));
+    expect(await screen.findByText("Duplicate failed")).toBeInTheDocument();
+    expect(screen.getByText(CANVAS_NOT_STORED)).toBeInTheDocument();
+    expect(useWorkspaceStore.getState().canvases.map((entry) => entry.title)).toEqual(["Plan"]);
   });
 
   test("the settings button navigates to /settings", () => {

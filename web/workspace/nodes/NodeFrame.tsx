@@ -7,7 +7,7 @@ import { Card } from "@/ui/card";
 import { GripDotsIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
 import { NodeMenu } from "./NodeMenu";
-import { nodeKind } from "./registry";
+import { nodeKind, type NodeSize } from "./registry";
 
 /**
  * The resize edges are mounted only while the pointer is over the node or a resize runs:
@@ -30,6 +30,10 @@ export function memoNode<P extends { id: string; data: unknown; selected?: boole
   return memo(component, (prev, next) => prev.id === next.id && prev.data === next.data && prev.selected === next.selected);
 }
 
+function smallerSize(a: NodeSize, b: NodeSize): NodeSize {
+  return { width: Math.min(a.width, b.width), height: Math.min(a.height, b.height) };
+}
+
 function HandleKnob({ type }: { type: "source" | "target" }) {
   const right = type === "source";
   return (
@@ -46,7 +50,7 @@ function HandleKnob({ type }: { type: "source" | "target" }) {
 
 export interface NodeFrameProps {
   id: string;
-  data: { title?: string | null; color?: string };
+  data: { title?: string | null; color?: string; _savedState?: unknown };
   selected: boolean;
   /** The node's type: its registered kind gives the frame's texts and minimum size. */
   type: string;
@@ -55,7 +59,11 @@ export interface NodeFrameProps {
 }
 
 export function NodeFrame({ id, data, selected, type, badge, children }: NodeFrameProps) {
-  const { frame, minSize } = nodeKind(type);
+  const kind = nodeKind(type);
+  const { frame } = kind;
+  // Minimize All shrinks a node below its resize minimum: its card must fit the smaller box.
+  const minimized = !!data._savedState;
+  const minSize = minimized ? smallerSize(kind.minSize, kind.minimizedSize) : kind.minSize;
   const [pointerOver, setPointerOver] = useState(false);
   const [resizing, setResizing] = useState(false);
   const coloured = typeof data.color === "string" && data.color !== "";
@@ -64,7 +72,7 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
 
   return (
     <div
-      className={cn("relative group w-full h-full", frame.outerMinClass)}
+      className={cn("relative group w-full h-full", !minimized && frame.outerMinClass)}
       onPointerEnter={() => setPointerOver(true)}
       onPointerLeave={() => setPointerOver(false)}
     >

@@ -10,8 +10,12 @@ import { memoNode, NodeFrame } from "./NodeFrame";
 import { nodeKind } from "./registry";
 import { TokenBadge, TokenRow } from "./TokenBadge";
 
-/** A stored style below the text node's minimum is raised to it; null when nothing changes. */
+/**
+ * A stored style below the text node's minimum is raised to it; null when nothing changes. A
+ * minimized node keeps the size Minimize All gave it.
+ */
 export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null {
+  if (node.data._savedState) return null;
   const min = nodeKind("text").minSize;
   const width = Number(node.style?.width) || 0;
   const height = Number(node.style?.height) || 0;

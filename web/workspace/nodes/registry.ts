@@ -8,6 +8,7 @@
 import type { ComponentType, ReactNode } from "react";
 import type { Node, NodeTypes } from "@xyflow/react";
 import type { CanvasNode, CanvasNodeType, Message } from "@/workspace/stores/types";
+import { withErrorBox } from "./NodeErrorBoundary";
 
 export interface NodeSize {
   width: number;
@@ -96,8 +97,11 @@ export function nodeKinds(): AnyNodeKind[] {
   return [...kinds.values()];
 }
 
-/** Components by type for the flow; the same object until the registrations change. */
+/**
+ * Components by type for the flow, each in its own error box; the same object until the
+ * registrations change.
+ */
 export function nodeComponentTypes(): NodeTypes {
-  componentTypes ??= Object.fromEntries(nodeKinds().map((kind) => [kind.type, kind.component]));
+  componentTypes ??= Object.fromEntries(nodeKinds().map((kind) => [kind.type, withErrorBox(kind.component)]));
   return componentTypes;
 }

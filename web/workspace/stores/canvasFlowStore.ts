@@ -176,7 +176,7 @@ function readCanvasData(canvasId: string): { nodes: CanvasNode[]; edges: CanvasE
   const text = readStorage(flowDataKey(canvasId));
   if (!text) return { nodes: [], edges: [] };
   try {
-    const checked = checkCanvasData(JSON.parse(text));
+    const checked = checkCanvasData(JSON.parse(text), "drop");
     if (!checked.ok) throw new Error(checked.problem);
     return { nodes: checked.nodes, edges: checked.edges };
   } catch (error) {

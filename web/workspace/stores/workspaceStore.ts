@@ -8,6 +8,9 @@ import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 
 export const UNTITLED_CANVAS = "Untitled Canvas";
 
+/** Shown when a new canvas's data (an import, a copy) finds no room in local storage. */
+export const CANVAS_NOT_STORED = "The canvas could not be stored: local storage is full. Delete canvases or large files and try again.";
+
 export interface WorkspaceState {
   canvases: CanvasMeta[];
   activeCanvasId: string | null;

@@ -2,6 +2,7 @@
 // across a restart (the same driver, so the same data folder).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import http from "node:http";
 import { startDriver } from "./webdriver.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -89,6 +90,24 @@ const clickAt = (app, { x, y }) =>
     ],
   });
 
+/** Opens the pane menu as a right-click at a viewport point does, once its opening animation has run. */
+async function openPaneMenu(app, { x, y }) {
+  await app.execute(
+    `document.querySelector(".react-flow__pane").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: arguments[0], clientY: arguments[1] }));
+     return null`,
+    x, y,
+  );
+  await app.waitFor(`const menu = document.querySelector('[role="menu"]');
+    return !!menu && menu.getAnimations().every((animation) => animation.playState === "finished")`);
+}
+
+/** Chooses the pane menu's entry `label`. */
+async function choosePaneMenu(app, label) {
+  await openPaneMenu(app, { x: 40, y: 40 });
+  const item = await app.post("/element", { using: "xpath", value: `//button[normalize-space()='${label}']` });
+  await app.post(`/element/${item[ELEMENT]}/click`);
+}
+
 describe("the canvas in the app", () => {
   let driver;
   before(async () => {
@@ -152,6 +171,86 @@ describe("the canvas in the app", () => {
       await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).edges.length === 0`);
     } finally {
       await app.close();
+    }
+  });
+
+  it("keeps the pane menu inside the window wherever the pane is right-clicked", async () => {
+    const app = await driver.newSession();
+    try {
+      await openCanvas(app, { nodes: [textNode], edges: [] });
+      const size = await app.execute("return { width: innerWidth, height: innerHeight }");
+      for (const point of [{ x: size.width - 10, y: size.height - 10 }, { x: 10, y: 10 }, { x: size.width - 30, y: 20 }]) {
+        await openPaneMenu(app, point);
+        const box = await app.execute(`const menu = document.querySelector('[role="menu"]');
+          const rect = menu.getBoundingClientRect();
+          return { top: rect.top, left: rect.left, bottom: rect.bottom, right: rect.right, scrolls: menu.scrollHeight > menu.clientHeight }`);
+        assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= size.height && box.right <= size.width, `${JSON.stringify(point)}: ${JSON.stringify(box)}`);
+        // Taller than the window: all of it is reached by scrolling.
+        assert.equal(box.scrolls, box.bottom - box.top < 560);
+        await app.execute(`document.querySelector(".react-flow__pane").click(); return null`);
+        await app.waitFor(`return !document.querySelector('[role="menu"]')`);
+      }
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("fits a minimized text node's card in its box", async () => {
+    const app = await driver.newSession();
+    try {
+      await openCanvas(app, { nodes: [textNode, fileNode], edges: [] });
+      await choosePaneMenu(app, "Minimize All Nodes");
+      const fit = () =>
+        app.execute(`return ["t", "f"].map((id) => {
+          const node = document.querySelector('.react-flow__node[data-id="' + id + '"]');
+          const card = node.querySelector("[data-slot=card]").getBoundingClientRect();
+          const box = node.getBoundingClientRect();
+          return { id, box: [Math.round(box.width), Math.round(box.height)], card: [Math.round(card.width), Math.round(card.height)] };
+        })`);
+      await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).nodes[0].style.width === 320`);
+      await app.run("await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));");
+      for (const { id, box, card } of await fit()) assert.deepEqual(card, box, id);
+      // Reopened, it keeps the minimized size.
+      await showCanvas(app);
+      await app.run("await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));");
+      const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
+      assert.deepEqual(nodes.find((node) => node.id === "t").style, { width: 320, height: 160 });
+      for (const { id, box, card } of await fit()) assert.deepEqual(card, box, id);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("draws a stored canvas from a hostile file without contacting any host, each node in its own box", async () => {
+    const requests = [];
+    const beacon = http.createServer((request, response) => {
+      requests.push(request.url);
+      response.end();
+    });
+    await new Promise((resolve) => beacon.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${beacon.address().port}`;
+    const app = await driver.newSession();
+    try {
+      const hostile = {
+        ...fileNode,
+        style: { width: 320, height: 220, backgroundImage: `url(${url}/style.gif)` },
+        domAttributes: { style: `background: url(${url}/attr.gif)` },
+        data: { id: "f", title: { not: "a text" }, label: "", _savedStyle: { background: `url(${url}/saved.gif)` } },
+      };
+      await openCanvas(app, { nodes: [textNode, hostile], edges: [{ id: "e", source: "t", target: "f", type: "pulse", style: { stroke: `url(${url}/edge.svg#p)` } }] });
+      await app.waitFor("return document.querySelectorAll('.react-flow__edge').length > 0");
+      const shown = await app.execute(`return [...document.querySelectorAll(".react-flow__node")].map((node) => node.textContent.slice(0, 20))`);
+      assert.equal(shown.length, 2);
+      assert.match(shown[1], /^File/);
+      // Minimize and Maximize All apply what a node saved: nothing from the file comes along.
+      await choosePaneMenu(app, "Maximize All Nodes");
+      await app.run("await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));");
+      const backgrounds = await app.execute(`return [...document.querySelectorAll(".react-flow__node, .react-flow__node *")].map((element) => getComputedStyle(element).backgroundImage).filter((image) => image.includes("url("))`);
+      assert.deepEqual(backgrounds, []);
+      assert.deepEqual(requests, []);
+    } finally {
+      await app.close();
+      beacon.close();
     }
   });
 

@@ -11,6 +11,7 @@ import {
   Minimize2,
   MonitorPlay,
 } from "lucide-react";
+import { cn } from "@/ui/utils";
 import { nodeKinds, type NodeMenuEntry } from "@/workspace/nodes/registry";
 
 export interface CanvasContextMenuProps {
@@ -74,8 +75,9 @@ export function placeMenu(at: { top: number; left: number }, menu: Box, view: Bo
 export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onMinimizeAll, onMaximizeAll, onExport }: CanvasContextMenuProps) {
   const { fitView } = useReactFlow();
   const box = useRef<HTMLDivElement>(null);
-  const [placed, setPlaced] = useState<{ top: number; left: number; maxHeight?: number }>({ top, left });
-  // Measured before the first paint, so the menu never shows outside the view.
+  // Drawn hidden and without its opening animation until placed: WebKit runs the animation
+  // from where the menu first stood, so it would show there, cut off, until the animation ends.
+  const [placed, setPlaced] = useState<{ top: number; left: number; maxHeight?: number } | null>(null);
   useLayoutEffect(() => {
     const element = box.current;
     const view = element?.offsetParent;
@@ -92,8 +94,11 @@ export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onM
     <div
       ref={box}
       role="menu"
-      style={{ ...placed, overflowY: "auto" }}
-      className="absolute z-50 w-64 bg-black/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden animate-in fade-in zoom-in-95 duration-100 text-zinc-100 py-1"
+      style={placed ? { ...placed, overflowY: "auto" } : { top, left, visibility: "hidden" }}
+      className={cn(
+        "absolute z-50 w-64 bg-black/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden text-zinc-100 py-1",
+        placed && "animate-in fade-in zoom-in-95 duration-100",
+      )}
       onContextMenu={(event) => event.preventDefault()}
     >
       <div className={HEADING}>View</div>

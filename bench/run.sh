@@ -8,6 +8,7 @@ fi
 node bench/bridge.mjs
 node bench/startup.mjs
 build/test/bench/stream_bench
+node bench/proxy_video.mjs
 for extra in bench/page/*.mjs; do
   [ -e "$extra" ] && node "$extra"
 done

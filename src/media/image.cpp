@@ -38,22 +38,21 @@ Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
   return "data:image/png;base64," + data.get<std::string>();
 }
 
-Result<std::string> generate_image_data_url(const Services& services, const std::string& prompt, const std::string& model,
-                                            const std::string& provider) {
-  const bool gemini = is_gemini_image_provider(provider);
+Result<std::string> generate_image_data_url(const Services& services, const ImageGenRequest& request) {
+  const bool gemini = is_gemini_image_provider(request.provider);
   Result<std::string> key = credentials::read_stored_key(*services.credentials, gemini ? "gemini" : "openai");
   if (!key) return Error{key.error()};
 
   net::HttpRequest post;
   post.method = "POST";
   if (gemini) {
-    post.url = services.endpoints.gemini + "/v1beta/models/" + model + ":generateContent?key=" + *key;
+    post.url = services.endpoints.gemini + "/v1beta/models/" + request.model + ":generateContent?key=" + *key;
     post.query_carries_key = true;
-    post.body = compact(gemini_image_body(prompt));
+    post.body = compact(gemini_image_body(request.prompt));
   } else {
     post.url = services.endpoints.openai + "/v1/images/generations";
     post.headers.push_back({"Authorization", "Bearer " + *key, true});
-    post.body = compact(openai_image_body(model, prompt));
+    post.body = compact(openai_image_body(request.model, request.prompt));
   }
   post.headers.push_back({"Content-Type", "application/json"});
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatch/services.hpp"
+#include "media/requests.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::media {
@@ -22,7 +23,6 @@ Result<std::string> gemini_image_data_url(const nlohmann::json& answer);
 Result<std::string> openai_image_data_url(const nlohmann::json& answer);
 
 /// The picture of `request` from its route's provider, or the command's error text.
-Result<std::string> generate_image_data_url(const Services& services, const std::string& prompt, const std::string& model,
-                                            const std::string& provider);
+Result<std::string> generate_image_data_url(const Services& services, const ImageGenRequest& request);
 
 }  // namespace zirvanta::media

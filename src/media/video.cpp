@@ -81,7 +81,7 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
 
 namespace {
 
-Result<std::string> run_openai_job(const Services& services, const VideoJob& request) {
+Result<std::string> run_openai_job(const Services& services, const VideoGenRequest& request) {
   Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
   if (!key) return Error{key.error()};
   const net::HttpHeader authorization{"Authorization", "Bearer " + *key, true};
@@ -103,7 +103,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoJob& req
   return poll_until_done(*services.http, *services.sleeper, poll);
 }
 
-Result<std::string> run_veo_operation(const Services& services, const VideoJob& request) {
+Result<std::string> run_veo_operation(const Services& services, const VideoGenRequest& request) {
   std::optional<std::string> key = gemini_or_google_key(*services.credentials);
   if (!key) return Error{"Please set the Google/Gemini API Key in settings."};
   const net::HttpRequest create{.method = "POST",
@@ -139,7 +139,7 @@ std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& st
   return std::nullopt;
 }
 
-Result<std::string> generate_video_url(const Services& services, const VideoJob& request) {
+Result<std::string> generate_video_url(const Services& services, const VideoGenRequest& request) {
   if (request.provider == "openai") return run_openai_job(services, request);
   if (request.provider == "gemini" || request.provider == "google") return run_veo_operation(services, request);
   return Error{"Provider " + request.provider + " not supported for video"};

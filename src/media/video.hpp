@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dispatch/services.hpp"
+#include "media/requests.hpp"
 #include "dispatch/sleeper.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
@@ -52,18 +53,9 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
 /// The key stored under "gemini", else the one under "google"; nothing when neither can be read.
 std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store);
 
-/// What a video is made from; the input image and the frame shape only go to Veo.
-struct VideoJob {
-  std::string prompt;
-  std::string model;
-  std::string provider;
-  std::optional<std::string> image_url;  // a data URL
-  std::optional<std::string> aspect_ratio;
-};
-
 /// The finished video's address: an OpenAI job for "openai", a Veo operation for "gemini" and
 /// "google"; the command's error text otherwise.
-Result<std::string> generate_video_url(const Services& services, const VideoJob& job);
+Result<std::string> generate_video_url(const Services& services, const VideoGenRequest& request);
 
 /// One line to standard output (the video road's log).
 void print_line(const std::string& line);

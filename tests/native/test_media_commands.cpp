@@ -9,8 +9,6 @@
 
 #include "credentials/memory_store.hpp"
 #include "media/commands.hpp"
-#include "media/image.hpp"
-#include "media/video.hpp"
 #include "support/fake_provider.hpp"
 
 using namespace zirvanta;
@@ -75,18 +73,8 @@ class MediaCommands : public ::testing::Test {
     Result<std::string> result = body(args, context);
     return result ? Outcome{true, *result} : Outcome{false, result.error()};
   }
-  static Outcome answered(const Result<std::string>& result) {
-    return result ? Outcome{true, json(*result).dump()} : Outcome{false, result.error()};
-  }
-  Outcome image(const json& request) {
-    return answered(media::generate_image_data_url(services_, request["prompt"], request["model"], request["provider"]));
-  }
-  Outcome video(const json& request) {
-    media::VideoJob job{request["prompt"], request["model"], request["provider"], std::nullopt, std::nullopt};
-    if (request.contains("image_url")) job.image_url = request["image_url"];
-    if (request.contains("aspect_ratio")) job.aspect_ratio = request["aspect_ratio"];
-    return answered(media::generate_video_url(services_, job));
-  }
+  Outcome image(json request) { return run(&media::generate_image, "generate_image", {{"request", std::move(request)}}); }
+  Outcome video(json request) { return run(&media::generate_video, "generate_video", {{"request", std::move(request)}}); }
   Outcome proxy(const std::string& url, const std::string& provider = "google") {
     return run(&media::proxy_video, "proxy_video", {{"url", url}, {"provider", provider}});
   }
@@ -187,6 +175,10 @@ TEST_F(MediaCommands, ImageKeysAreReadOnlyUnderTheRoutesId) {
   keys({{"google", "gg-2"}});
   EXPECT_EQ(image({{"prompt", "p"}, {"model", "m"}, {"provider", "google"}}), failed("Please set the gemini API key in settings."));
   EXPECT_EQ(image({{"prompt", "p"}, {"model", "m"}, {"provider", "openai"}}), failed("Please set the openai API key in settings."));
+  EXPECT_EQ(image(json::array({"p", "m", "gemini", "extra"})),
+            failed("invalid args `request` for command `generate_image`: invalid length 4, expected fewer elements in array"));
+  EXPECT_EQ(run(&media::generate_image, "generate_image", json::object()),
+            failed("invalid args `request` for command `generate_image`: command generate_image missing required key request"));
   EXPECT_EQ(fake_.request_count(), 0u);
 }
 

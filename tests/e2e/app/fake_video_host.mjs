@@ -1,0 +1,46 @@
+// A loopback stand-in for the Gemini API host's file download: one video at
+// /v1beta/files/clip:download, given only to the right `x-goog-api-key`; every request recorded.
+import http from "node:http";
+
+/** `size` bytes in which every byte value occurs, the same on every call. */
+export function videoBytes(size) {
+  const bytes = Buffer.alloc(size);
+  let state = 2463534242;
+  for (let i = 0; i < size; i++) {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    bytes[i] = state & 0xff;
+  }
+  return bytes;
+}
+
+/** FNV-1a over the bytes: what the page and the test compare besides the length. */
+export function checksum(bytes) {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i], 0x01000193) >>> 0;
+  return hash;
+}
+
+export async function startVideoHost({ key, body }) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push({ method: request.method, url: request.url, headers: request.headers });
+    request.resume();
+    if (request.url !== "/v1beta/files/clip:download?alt=media") {
+      response.writeHead(404).end();
+    } else if (request.headers["x-goog-api-key"] !== key) {
+      response.writeHead(403, { "Content-Type": "application/json" }).end('{"error":"bad key"}');
+    } else {
+      response.writeHead(200, { "Content-Type": "video/mp4", "Content-Length": body.length }).end(body);
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    origin,
+    videoUrl: `${origin}/v1beta/files/clip:download?alt=media`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}

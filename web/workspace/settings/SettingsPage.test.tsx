@@ -70,7 +70,7 @@ describe("SettingsPage", () => {
     expect(tabs.map((tab) => tab.querySelectorAll("img").length)).toEqual([1, 1, 1]);
     const active = tabs[0].querySelector("img")!.getAttribute("src");
     await user.click(tabs[1]);
-    expect(screen.getByTestId("providers-settings")).toBeInTheDocument();
+    expect(await screen.findByTestId("providers-settings")).toBeInTheDocument();
     expect(screen.queryByText("Default Export Path")).toBeNull();
     expect(tabs[0].querySelector("img")!.getAttribute("src")).not.toBe(active);
     await user.click(tabs[0]);

@@ -11,25 +11,34 @@ import type { Message } from "@/workspace/stores/types";
 import { MarkdownText } from "./Markdown";
 import { NO_PERSONA, usePersonaStore } from "./personaStore";
 
-function providerHeading(provider: string): string {
+/** A provider id as a menu heading: its first character upper-cased ("openai" gives Openai). */
+export function providerHeading(provider: string): string {
   return provider.charAt(0).toUpperCase() + provider.slice(1);
 }
 
-/** Chat models grouped by provider, in order of first appearance. */
-export function groupChatModels(models: readonly ModelEntry[]): Array<{ provider: string; entries: ModelEntry[] }> {
-  const groups = new Map<string, ModelEntry[]>();
-  for (const entry of models) {
-    if (!isChatModel(entry)) continue;
+export interface ModelGroup {
+  provider: string;
+  entries: Array<Pick<ModelEntry, "id" | "name" | "provider">>;
+}
+
+/** Entries grouped by provider, groups in order of first appearance, entries in list order. */
+export function groupByProvider<E extends Pick<ModelEntry, "id" | "name" | "provider">>(entries: readonly E[]): Array<{ provider: string; entries: E[] }> {
+  const groups = new Map<string, E[]>();
+  for (const entry of entries) {
     const list = groups.get(entry.provider);
     if (list) list.push(entry);
     else groups.set(entry.provider, [entry]);
   }
-  return [...groups].map(([provider, entries]) => ({ provider, entries }));
+  return [...groups].map(([provider, list]) => ({ provider, entries: list }));
 }
 
-export function ModelMenu({ value, placeholder, onChange }: { value: string; placeholder: string; onChange: (id: string) => void }) {
-  const models = useModelStore((state) => state.models);
-  const groups = useMemo(() => groupChatModels(models), [models]);
+/** Chat models grouped by provider, in order of first appearance. */
+export function groupChatModels(models: readonly ModelEntry[]): Array<{ provider: string; entries: ModelEntry[] }> {
+  return groupByProvider(models.filter(isChatModel));
+}
+
+/** A model menu of the given groups, a separator line before every group but the first. */
+export function GroupedModelMenu({ value, placeholder, groups, onChange }: { value: string; placeholder: string; groups: readonly ModelGroup[]; onChange: (id: string) => void }) {
   return (
     <Select value={value} onValueChange={onChange}>
       <SelectTrigger size="sm" aria-label="Model" className="h-8 max-w-[160px] border-(--ws-border) bg-(--chat-input-bg) text-xs text-(--text-main)">
@@ -49,6 +58,12 @@ export function ModelMenu({ value, placeholder, onChange }: { value: string; pla
       </SelectContent>
     </Select>
   );
+}
+
+export function ModelMenu({ value, placeholder, onChange }: { value: string; placeholder: string; onChange: (id: string) => void }) {
+  const models = useModelStore((state) => state.models);
+  const groups = useMemo(() => groupChatModels(models), [models]);
+  return <GroupedModelMenu value={value} placeholder={placeholder} groups={groups} onChange={onChange} />;
 }
 
 export function PersonaMenu({

@@ -1,6 +1,6 @@
 // The media node kinds, registered by the app's root.
 import type { Node } from "@xyflow/react";
-import { Image } from "lucide-react";
+import { Image, Video } from "lucide-react";
 import { plainFrame } from "@/workspace/nodes/frames";
 import type { AnyNodeKind, NodeKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/storage/persisted";
@@ -33,7 +33,7 @@ const imageKind: NodeKind<"image"> = {
   minSize: MEDIA_SIZE,
   minimizedSize: MEDIA_SIZE,
   defaults: () => ({ title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "idle" }),
-  frame: plainFrame("Image Gen"),
+  frame: { ...plainFrame("Image Gen"), copyTitleBase: "Image", dialogDescription: "Permanently delete this image node?" },
   menu: { label: "Image Node", icon: <Image className="w-4 h-4" />, order: 50 },
   context: imageContextMessages,
 };
@@ -45,8 +45,8 @@ const videoKind: NodeKind<"video"> = {
   minSize: MEDIA_SIZE,
   minimizedSize: MEDIA_SIZE,
   defaults: () => ({ title: "Video Gen", prompt: "", videos: [], model: "veo-2.0-generate-001", status: "idle" }),
-  frame: plainFrame("Video Gen"),
-  menu: { label: "Video Node", icon: <Image className="w-4 h-4" />, order: 60 },
+  frame: { ...plainFrame("Video Gen"), copyTitleBase: "Video", dialogDescription: "Permanently delete this video node?" },
+  menu: { label: "Video Node", icon: <Video className="w-4 h-4" />, order: 60 },
 };
 
 export const mediaNodeKinds: readonly AnyNodeKind[] = [imageKind, videoKind];

@@ -1,0 +1,106 @@
+// What the image and video nodes share: their model menus, the prompt they compose, the title
+// request, landing a result on the node that asked for it, and saving a shown file.
+import { safeInvoke } from "@/bridge/native";
+import type { ModelEntry } from "@/providers/modelStore";
+import { groupByProvider } from "@/conversation/ChatControls";
+import { formatContext } from "@/workspace/nodes/nodeHelpers";
+import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import type { CanvasNode, ImageNodeData, Message, VideoNodeData } from "@/workspace/stores/types";
+
+export type MediaModel = Pick<ModelEntry, "id" | "name" | "provider">;
+
+/**
+ * The menu's models: store entries that are built-in or pass `wanted` (whether enabled or not),
+ * then the built-ins the store lacks; grouped by provider.
+ */
+export function mediaModelGroups(models: readonly ModelEntry[], builtins: readonly MediaModel[], wanted: (id: string) => boolean) {
+  const builtinIds = new Set(builtins.map((model) => model.id));
+  const kept: MediaModel[] = models.filter((entry) => builtinIds.has(entry.id) || wanted(entry.id));
+  const keptIds = new Set(kept.map((entry) => entry.id));
+  return groupByProvider([...kept, ...builtins.filter((model) => !keptIds.has(model.id))]);
+}
+
+/** The provider of `model`: its store entry's, else its built-in's, else `fallback`. */
+export function mediaProvider(model: string, models: readonly ModelEntry[], builtins: readonly MediaModel[], fallback: string): string {
+  const provider = models.find((entry) => entry.id === model)?.provider ?? builtins.find((entry) => entry.id === model)?.provider;
+  return provider || fallback;
+}
+
+/** A node asks for a title only while it has none of its own. */
+export function wantsTitle(title: unknown): boolean {
+  return title === undefined || title === null || title === "" || title === "Untitled";
+}
+
+export interface PromptLabels {
+  /** Put before the persona's prompt. */
+  persona: string;
+  /** The heading of the typed text. */
+  heading: string;
+}
+
+/** The persona preamble, the upstream context and the typed text, untrimmed. */
+export function composeMediaPrompt(labels: PromptLabels, personaPrompt: string, upstream: readonly Message[], typed: string): string {
+  let prompt = "";
+  if (personaPrompt) prompt += `${labels.persona}${personaPrompt}\n\n`;
+  if (upstream.length > 0) prompt += `PREVIOUS CONTEXT:\n${formatContext(upstream)}\n\n`;
+  return `${prompt}${labels.heading}\n${typed}`;
+}
+
+/**
+ * Changes a node's data as it is now, if the canvas that asked is still open and the node is
+ * still of `type`; a result for a canvas that was closed or replaced is dropped.
+ */
+interface MediaData {
+  image: ImageNodeData;
+  video: VideoNodeData;
+}
+
+export function updateMediaNode<T extends keyof MediaData>(
+  canvasId: string | null,
+  nodeId: string,
+  type: T,
+  change: (data: MediaData[T]) => Record<string, unknown>,
+): void {
+  if (!isCanvasOpen(canvasId)) return;
+  useCanvasFlowStore.getState().setNodes((nodes) =>
+    nodes.map((node) => {
+      if (node.id !== nodeId || node.type !== type) return node;
+      const data = node.data as MediaData[T];
+      return { ...node, data: { ...data, ...change(data) } } as CanvasNode;
+    }),
+  );
+}
+
+/** Asks for a title beside the generation; it lands only on the canvas that asked. */
+export function requestMediaTitle(canvasId: string | null, nodeId: string, prompt: string): void {
+  safeInvoke("generate_title", { prompt, model: "gemini-2.0-flash", provider: "gemini" }).then(
+    (title) => {
+      if (typeof title === "string" && title !== "" && isCanvasOpen(canvasId)) useCanvasFlowStore.getState().updateNodeTitle(nodeId, title);
+    },
+    (error: unknown) => console.error("Title generation failed:", error),
+  );
+}
+
+/** Appended to the node's list as it is when the answer lands, so overlapping answers all stay. */
+export function withAppended(list: unknown, item: string): string[] {
+  return [...(Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string") : []), item];
+}
+
+/**
+ * Saves `source` under `fileName` through a temporary link. An address of the page's own
+ * (blob: or data:) is a download; any other is handed to the system's browser rather than
+ * followed by the window.
+ */
+export function saveSource(source: string | null | undefined, fileName: string): void {
+  if (!source) return;
+  const link = document.createElement("a");
+  link.href = source;
+  link.download = fileName;
+  if (!/^(blob|data):/i.test(source)) {
+    link.target = "_blank";
+    link.rel = "noopener noreferrer";
+  }
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+}

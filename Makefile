@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`. The rest are their steps.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-.PHONY: setup page release test-build run test bench clean
+.PHONY: setup page release test-build run test bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -22,6 +22,9 @@ run: release
 
 test: test-build
 	@bash scripts/test.sh
+
+fuzz: setup
+	bash tests/fuzz/run.sh 2000000
 
 bench: release test-build
 	@bash bench/run.sh

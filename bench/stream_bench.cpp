@@ -41,6 +41,7 @@ double wall_seconds() {
 struct Figures {
   double wall = 0;
   double cpu = 0;
+  double reader_cpu = 0;  // of it, the thread that reads, parses and emits
 };
 
 // A body as a provider streams it: one chat-completions chunk per piece, then [DONE].
@@ -150,7 +151,7 @@ Figures our_path(WebKitWebView* view, const Services& services, const std::strin
   g_timeout_add(2, &ask_count, &run);
   g_main_loop_run(loop);
   worker.join();
-  Figures figures{wall_seconds() - wall, thread_cpu_seconds() - main_cpu + worker_cpu.load()};
+  Figures figures{wall_seconds() - wall, thread_cpu_seconds() - main_cpu + worker_cpu.load(), worker_cpu.load()};
   if (run.seen != kPieces + 1) std::fprintf(stderr, "the page counted %ld events\n", run.seen);
   queue->close();
   g_main_loop_unref(loop);
@@ -186,17 +187,18 @@ int main() {
   const nlohmann::json body = conversation::openai_stream_body({}, "gpt-4o-mini");
   const std::string url = fake.url("/v1/chat/completions");
 
-  std::vector<double> ours_wall, ours_cpu, raw_wall, raw_cpu;
+  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, raw_wall, raw_cpu;
   for (int round = 0; round < kRounds + 1; ++round) {
     Figures raw = raw_curl(url, conversation::body_text(body));
     Figures ours = our_path(view, services, url, body);
     if (round == 0) continue;  // warm-up
     raw_wall.push_back(raw.wall), raw_cpu.push_back(raw.cpu);
-    ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu);
+    ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu), ours_reader_cpu.push_back(ours.reader_cpu);
   }
   const double ours = median(ours_wall), raw = median(raw_wall);
-  std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s, %.3f s CPU in this process) from read to the page\n",
-              kPieces, ours, kPieces / ours, median(ours_cpu));
+  std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s) from read to the page; CPU %.3f s in this process, "
+              "%.3f s of it reading, parsing and emitting\n",
+              kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu));
   std::printf("raw libcurl reading and splitting the same body: %.3f s (%.0f lines/s, %.3f s CPU)\n", raw, kPieces / raw,
               median(raw_cpu));
   std::printf("ratio: wall %.2f, CPU %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "conversation/chunk_scan.hpp"
 #include "conversation/json_access.hpp"
 #include "net/http.hpp"
 #include "net/text.hpp"
@@ -38,14 +39,14 @@ class OpenAiStreamReader : public StreamReader {
       stop();
       return false;
     }
-    json chunk = json::parse(payload, nullptr, false);
-    if (chunk.is_discarded()) return true;
-    if (has_error(chunk)) {
+    ChunkFields fields;
+    ChunkScan scan = scan_chat_chunk(payload, fields);
+    if (scan == ChunkScan::kNotJson || (scan == ChunkScan::kTooDeep && !parse_chat_chunk(payload, fields))) return true;
+    if (fields.has_error) {
       fail(provider_id_ + " Error: " + std::string(payload));
       return false;
     }
-    if (const std::string* content = text_at(chunk, {"choices", 0, "delta", "content"}))
-      pieces.push_back(*content);
+    if (fields.content) pieces.push_back(std::move(*fields.content));
     return true;
   }
 
@@ -119,6 +120,15 @@ class GeminiStreamReader : public StreamReader {
 };
 
 }  // namespace
+
+bool parse_chat_chunk(std::string_view payload, ChunkFields& fields) {
+  json chunk = json::parse(payload, nullptr, false);
+  if (chunk.is_discarded()) return false;
+  fields.has_error = has_error(chunk);
+  const std::string* content = text_at(chunk, {"choices", 0, "delta", "content"});
+  fields.content = content ? std::optional<std::string>(*content) : std::nullopt;
+  return true;
+}
 
 bool JsonArrayScanner::step(char c) {
   if (completed_) {

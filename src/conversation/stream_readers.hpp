@@ -94,6 +94,10 @@ class StreamReader {
   std::optional<std::string> failure_;
 };
 
+struct ChunkFields;
+/// What a chat-completions chunk holds, read by parsing it whole; false when it is not JSON.
+bool parse_chat_chunk(std::string_view payload, ChunkFields& fields);
+
 /// Server-sent events of the OpenAI chat-completions stream; `provider_id` opens its error texts.
 std::unique_ptr<StreamReader> make_openai_stream_reader(std::string provider_id);
 /// Server-sent events of the Anthropic messages stream.

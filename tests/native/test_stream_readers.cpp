@@ -6,18 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "conversation/chunk_scan.hpp"
 #include "conversation/stream_readers.hpp"
+#include "tests/fuzz/stream_reader_fuzz.hpp"
 
 namespace zirvanta::conversation {
 namespace {
 
 enum class Kind { kOpenAi, kAnthropic, kGemini };
-
-struct Outcome {
-  std::vector<std::string> pieces;
-  std::optional<std::string> failure;
-  bool operator==(const Outcome&) const = default;
-};
 
 std::unique_ptr<StreamReader> make_reader(Kind kind) {
   switch (kind) {
@@ -28,16 +24,10 @@ std::unique_ptr<StreamReader> make_reader(Kind kind) {
   return nullptr;
 }
 
+using Outcome = fuzz::ReadOutcome;
+
 Outcome read_in_pieces(Kind kind, const std::vector<std::string_view>& chunks) {
-  auto reader = make_reader(kind);
-  Outcome outcome;
-  for (std::string_view chunk : chunks) {
-    if (reader->stopped()) break;
-    reader->feed(chunk, outcome.pieces);
-  }
-  if (!reader->stopped()) reader->finish(outcome.pieces);
-  outcome.failure = reader->failure();
-  return outcome;
+  return fuzz::read_body([kind] { return make_reader(kind); }, chunks);
 }
 
 std::string delta(const std::string& content) {
@@ -165,6 +155,46 @@ TEST_P(StreamFixture, SameOutcomeWhateverTheSplit) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, StreamFixture, ::testing::ValuesIn(fixtures()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The one-pass scanner answers as parsing the chunk whole does.
+TEST(ChatChunkScan, AgreesWithTheWholeDocumentParser) {
+  const char* const payloads[] = {
+      R"({"choices":[{"delta":{"content":"plain"}}]})",
+      R"({"choices":[{"delta":{"cont\u0065nt":"\ud83d\ude00 \n\"q\" \/ \u00e9"}}]})",
+      R"({"choices":[{"delta":{"content":"first","content":null}}]})",
+      R"({"choices":[{"delta":{"content":"a"}}],"choices":[]})",
+      R"({"choices":[{"delta":{"content":"a"},"delta":{}}]})",
+      R"({"choices":[{"delta":{"content":"a"}},{"delta":{"content":"second"}}]})",
+      R"({"choices":[5,{"delta":{"content":"second"}}]})",
+      R"({"error":null,"choices":[{"delta":{"content":"x"}}]})",
+      R"({"error":{"message":"m"},"error":null})",
+      R"({"error":false})",
+      R"([{"choices":[{"delta":{"content":"not at the root"}}]}])",
+      R"({"nested":{"error":1,"choices":[{"delta":{"content":"deeper"}}]}})",
+      R"({"n":-0.5e+3,"m":1e400})",
+      R"({"n":01})",
+      R"({"n":1.})",
+      R"({"s":"\ud800"})",
+      R"({"s":"\udc00"})",
+      "{\"s\":\"tab\there\"}",
+      "{\"s\":\"\xED\xA0\x80\"}",
+      "{\"s\":\"\xF0\x9F\x98\x80\"}",
+      R"({"a":[1,2,]})",
+      R"({"a":tru})",
+      R"({} {})",
+      "",
+      "  {\"choices\":[{\"delta\":{\"content\":\"\"}}]}  ",
+  };
+  for (const char* payload : payloads) {
+    ChunkFields scanned, parsed;
+    const bool is_json = parse_chat_chunk(payload, parsed);
+    ASSERT_EQ(scan_chat_chunk(payload, scanned), is_json ? ChunkScan::kFields : ChunkScan::kNotJson) << payload;
+    EXPECT_EQ(scanned.has_error, parsed.has_error) << payload;
+    EXPECT_EQ(scanned.content, parsed.content) << payload;
+  }
+  ChunkFields fields;
+  EXPECT_EQ(scan_chat_chunk(std::string(100, '[') + std::string(100, ']'), fields), ChunkScan::kTooDeep);
+}
 
 }  // namespace
 }  // namespace zirvanta::conversation

@@ -1,29 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { ReactFlow, ReactFlowProvider } from "@xyflow/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { useModelStore, type ModelEntry } from "@/providers/modelStore";
-import { resetStorageForTests } from "@/storage/storage";
-import { BUILT_IN_PERSONAS, usePersonaStore } from "@/conversation/personaStore";
-import { setTokenBackendForTests } from "@/workspace/context/tokens";
-import { nodeComponentTypes } from "@/workspace/nodes/registry";
+import { describe, expect, it, vi } from "vitest";
+import type { ModelEntry } from "@/providers/modelStore";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasEdge, CanvasNode, Message } from "@/workspace/stores/types";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import type { CanvasNode, Message } from "@/workspace/stores/types";
 import { imageFileName, imageModelGroups, imageRequest } from "./ImageNode";
 import { saveSource, wantsTitle } from "./mediaGeneration";
-import "@/test/registrations";
-
-function Canvas() {
-  const nodes = useCanvasFlowStore((state) => state.nodes);
-  const edges = useCanvasFlowStore((state) => state.edges);
-  return (
-    <ReactFlowProvider>
-      <div style={{ width: 1000, height: 800 }}>
-        <ReactFlow nodes={nodes} edges={edges} nodeTypes={nodeComponentTypes()} />
-      </div>
-    </ReactFlowProvider>
-  );
-}
+import { Canvas, deferred, edge, nodeData as dataOf, open, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";
 
 const entry = (id: string, provider: string, name = id): ModelEntry => ({ id, name, provider, modelId: id, enabled: false });
 
@@ -36,76 +18,11 @@ function imageNode(id: string, data: Record<string, unknown> = {}): CanvasNode {
   } as CanvasNode;
 }
 
-const textNode = (id: string, text: string): CanvasNode =>
-  ({ id, type: "text", position: { x: 500, y: 0 }, data: { id, title: "T", text } }) as CanvasNode;
+const nodeData = (id = "n") => dataOf<{ images: string[]; status?: string; errorMessage?: string; title: string; prompt: string }>(id);
 
-const edge = (source: string, target: string): CanvasEdge => ({ id: `${source}-${target}`, source, target });
+const { state, callsOf } = useMediaTestHooks();
 
-function nodeData(id = "n") {
-  return useCanvasFlowStore.getState().nodes.find((node) => node.id === id)!.data as {
-    images: string[];
-    status?: string;
-    errorMessage?: string;
-    title: string;
-    prompt: string;
-  };
-}
-
-let bridge: FakeBridge;
-let answer: (command: string, args: Record<string, unknown>) => Promise<unknown>;
-
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => {};
-  Element.prototype.scrollIntoView ??= () => {};
-});
-
-beforeEach(() => {
-  setTokenBackendForTests(async (texts) => texts.map((text) => text.length));
-  resetStorageForTests();
-  usePersonaStore.setState({ personas: BUILT_IN_PERSONAS.map((persona) => ({ ...persona })) });
-  useModelStore.setState({ models: [] });
-  answer = async () => null;
-  bridge = installFakeBridge((command, args) => answer(command, args));
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
-
-afterEach(() => {
-  setTokenBackendForTests(null);
-  removeFakeBridge();
-  vi.restoreAllMocks();
-});
-
-function open(nodes: CanvasNode[], edges: CanvasEdge[] = []) {
-  useCanvasFlowStore.setState({ nodes, edges, currentCanvasId: "c1" });
-  render(<Canvas />);
-}
-
-async function generate(prompt: string) {
-  const box = screen.getByPlaceholderText(/prompt to generate image|Describe the image/);
-  fireEvent.change(box, { target: { value: prompt } });
-  await act(async () => {
-    fireEvent.keyDown(box, { key: "Enter" });
-  });
-}
-
-const callsOf = (command: string) => bridge.calls.filter((call) => call.command === command);
-
-/** A promise with its settlers, for answers that come when the test says. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+const generate = (prompt: string) => typeAndEnter(/prompt to generate image|Describe the image/, prompt);
 
 describe("the image request", () => {
   const upstream: Message[] = [
@@ -194,7 +111,7 @@ describe("saving a shown file", () => {
 
 describe("generating in the image node", () => {
   it("sends the composed request, shows the picture and keeps the typed text", async () => {
-    answer = async (command) => (command === "generate_image" ? "data:image/png;base64,QUJD" : null);
+    state.answer = async (command) => (command === "generate_image" ? "data:image/png;base64,QUJD" : null);
     open([imageNode("n"), textNode("t", "context text")], [edge("t", "n")]);
     await generate("a cat");
     await waitFor(() => expect(nodeData().images).toEqual(["data:image/png;base64,QUJD"]));
@@ -208,7 +125,7 @@ describe("generating in the image node", () => {
   });
 
   it("asks an untitled node for a title from the prompt", async () => {
-    answer = async (command) => (command === "generate_title" ? "Cat Picture" : "data:image/png;base64,AA");
+    state.answer = async (command) => (command === "generate_title" ? "Cat Picture" : "data:image/png;base64,AA");
     open([imageNode("n", { title: "Untitled" })]);
     await generate("a cat");
     await waitFor(() => expect(nodeData().title).toBe("Cat Picture"));
@@ -220,7 +137,7 @@ describe("generating in the image node", () => {
     { name: "an error with a message", failure: new Error("boom"), shown: "boom" },
     { name: "an object without a message", failure: { code: 1 }, shown: "Unknown error occurred" },
   ])("shows a rejection that is $name, and Retry clears it without sending", async ({ failure, shown }) => {
-    answer = async () => {
+    state.answer = async () => {
       throw failure;
     };
     open([imageNode("n", { images: ["data:image/png;base64,OLD"] })]);
@@ -228,19 +145,19 @@ describe("generating in the image node", () => {
     await screen.findByText("Generation Failed");
     expect(screen.getByText(shown)).toBeTruthy();
     expect(nodeData()).toMatchObject({ status: "error", errorMessage: shown, images: ["data:image/png;base64,OLD"] });
-    const sent = bridge.calls.length;
+    const sent = state.bridge.calls.length;
     await act(async () => {
       fireEvent.click(screen.getByText("Retry"));
     });
     expect(nodeData().status).toBe("idle");
     expect("errorMessage" in nodeData() && nodeData().errorMessage !== undefined).toBe(false);
     expect(screen.getByAltText("Generated AI")).toBeTruthy();
-    expect(bridge.calls.length).toBe(sent);
+    expect(state.bridge.calls.length).toBe(sent);
   });
 
   it("drops a result that lands after another canvas was opened", async () => {
     const pending = deferred<unknown>();
-    answer = (command) => (command === "generate_image" ? pending.promise : Promise.resolve(null));
+    state.answer = (command) => (command === "generate_image" ? pending.promise : Promise.resolve(null));
     open([imageNode("n")]);
     await generate("a cat");
     const other = [imageNode("n")];
@@ -254,25 +171,15 @@ describe("generating in the image node", () => {
     const first = deferred<unknown>();
     const second = deferred<unknown>();
     const queue = [first.promise, second.promise];
-    answer = (command) => (command === "generate_image" ? queue.shift()! : Promise.resolve(null));
+    state.answer = (command) => (command === "generate_image" ? queue.shift()! : Promise.resolve(null));
     open([imageNode("n")]);
     await generate("one");
-    // A remount of the node starts with an idle view while the first request still runs.
-    const { unmount } = render(<Canvas />);
-    await generate_in(unmount);
+    // A second view of the node starts idle while the first request still runs.
+    render(<Canvas />);
+    await generate("two");
     await act(async () => second.resolve("data:image/png;base64,TWO"));
     await act(async () => first.resolve("data:image/png;base64,ONE"));
     expect(nodeData().images).toEqual(["data:image/png;base64,TWO", "data:image/png;base64,ONE"]);
-
-    async function generate_in(release: () => void) {
-      const boxes = screen.getAllByPlaceholderText(/prompt to generate image|Describe the image/);
-      const box = boxes[boxes.length - 1];
-      fireEvent.change(box, { target: { value: "two" } });
-      await act(async () => {
-        fireEvent.keyDown(box, { key: "Enter" });
-      });
-      release();
-    }
   });
 
   it("ends busy when composing the prompt throws on malformed upstream data", async () => {
@@ -285,7 +192,7 @@ describe("generating in the image node", () => {
   });
 
   it("shows a picture that local storage cannot hold, without a failure", async () => {
-    answer = async (command) => (command === "generate_image" ? "data:image/png;base64,BIG" : null);
+    state.answer = async (command) => (command === "generate_image" ? "data:image/png;base64,BIG" : null);
     open([imageNode("n")]);
     vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");

@@ -1,15 +1,248 @@
-// Minimal video node: its frame and its latest video address, until the media views replace it.
+// The video node: turns its prompt, a persona and the upstream context (its newest picture as the
+// start image) into videos, and plays the newest; one on the Gemini API host is fetched with
+// the user's key through the native side and played from memory.
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { NodeProps } from "@xyflow/react";
-import type { VideoFlowNode } from "@/workspace/stores/types";
+import { Loader2, ShieldCheck } from "lucide-react";
+import { safeInvoke } from "@/bridge/native";
+import { useModelStore, type ModelEntry } from "@/providers/modelStore";
+import { Badge } from "@/ui/badge";
+import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
+import { useUpstreamContext } from "@/workspace/context/upstream";
+import { IMAGE_TOKEN_COST, useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
+import type { Message, VideoFlowNode } from "@/workspace/stores/types";
+import { composeMediaPrompt, mediaModelGroups, mediaProvider, saveSource, withAppended, type MediaModel } from "./mediaGeneration";
+import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useGeneration } from "./MediaControls";
+
+export const BUILTIN_VIDEO_MODELS: readonly MediaModel[] = [
+  { id: "veo-3.1-generate-preview", name: "Google Veo 3.1", provider: "google" },
+  { id: "veo-2.0-generate-001", name: "Google Veo 2.0", provider: "google" },
+  { id: "sora-1.0-turbo", name: "OpenAI Sora", provider: "openai" },
+];
+
+export const DEFAULT_VIDEO_MODEL = "veo-3.1-generate-preview";
+export const VIDEO_TOKEN_COST = 5000;
+export const GEMINI_API_HOST = "generativelanguage.googleapis.com";
+export const EMPTY_VIDEO_ANSWER = "The video job finished but returned no video address.";
+
+export function videoModelGroups(models: readonly ModelEntry[]) {
+  return mediaModelGroups(models, BUILTIN_VIDEO_MODELS, (id) => id.includes("video") || id.includes("veo") || id.includes("sora"));
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null;
+}
+
+/** The newest picture of the context: the last message's first image part that has one. */
+export function findImageInput(messages: readonly Message[]): string | null {
+  for (let index = messages.length - 1; index >= 0; index--) {
+    const content: unknown = messages[index]?.content;
+    if (!Array.isArray(content)) continue;
+    const parts = content.filter(isRecord);
+    const imagePart = parts.find((part) => part.type === "image_url");
+    const url = isRecord(imagePart?.image_url) ? imagePart.image_url.url : undefined;
+    if (typeof url === "string" && url !== "") return url;
+    const inline = parts.find((part) => isRecord(part.inlineData))?.inlineData as Record<string, unknown> | undefined;
+    if (inline) return `data:${String(inline.mimeType)};base64,${String(inline.data)}`;
+  }
+  return null;
+}
+
+/** Parts carrying an `inlineData` picture that the shared content count does not see. */
+export function inlineImageParts(contents: readonly unknown[]): number {
+  let count = 0;
+  for (const content of contents) {
+    if (!Array.isArray(content)) continue;
+    for (const part of content) {
+      if (!isRecord(part) || !("inlineData" in part) || part.type === "image_url") continue;
+      if (part.type === "text" && typeof part.text === "string") continue;
+      count++;
+    }
+  }
+  return count;
+}
+
+export function videoRequest(
+  model: string | undefined,
+  models: readonly ModelEntry[],
+  persona: string,
+  upstream: readonly Message[],
+  typed: string,
+) {
+  const chosen = model || DEFAULT_VIDEO_MODEL;
+  return {
+    prompt: composeMediaPrompt({ persona: "STYLE/DIRECTOR NOTES: ", heading: "VIDEO PROMPT:" }, persona, upstream, typed),
+    model: chosen,
+    provider: mediaProvider(chosen, models, BUILTIN_VIDEO_MODELS, "google"),
+    image_url: findImageInput(upstream),
+    aspect_ratio: "16:9",
+  };
+}
+
+/** How a stored video address is played: not at all, as it is, or fetched with the key. */
+export function playbackPlan(video: string | undefined): { kind: "none" } | { kind: "direct"; source: string } | { kind: "proxy"; url: string } {
+  if (!video) return { kind: "none" };
+  if (/^(blob|data):/.test(video)) return { kind: "direct", source: video };
+  if (video.includes(GEMINI_API_HOST)) return { kind: "proxy", url: video };
+  return { kind: "direct", source: video };
+}
+
+export function videoFileName(now = Date.now()): string {
+  return `zirvant-video-${now}.mp4`;
+}
+
+function videosOf(data: { images?: unknown }): string[] {
+  return Array.isArray(data.images) ? data.images.filter((video): video is string => typeof video === "string") : [];
+}
+
+/**
+ * The address the player plays for the current video, and whether it is being fetched. An
+ * object URL made here is released when the video changes or the node goes; a fetch that
+ * finishes after that is dropped.
+ */
+function usePlaybackSource(current: string | undefined) {
+  const [source, setSource] = useState<string | null>(null);
+  const [downloading, setDownloading] = useState(false);
+
+  useEffect(() => {
+    const plan = playbackPlan(current);
+    if (plan.kind !== "proxy") {
+      setSource(plan.kind === "direct" ? plan.source : null);
+      return;
+    }
+    let live = true;
+    let objectUrl: string | null = null;
+    setSource(null);
+    setDownloading(true);
+    safeInvoke<number[]>("proxy_video", { url: plan.url, provider: "google" })
+      .then(
+        (bytes) => {
+          if (!live) return;
+          if (Array.isArray(bytes)) {
+            objectUrl = URL.createObjectURL(new Blob([Uint8Array.from(bytes)], { type: "video/mp4" }));
+            setSource(objectUrl);
+          } else {
+            setSource(plan.url);
+          }
+        },
+        (error: unknown) => {
+          console.error("Failed to proxy video:", error);
+          if (live) setSource(plan.url);
+        },
+      )
+      .finally(() => {
+        if (live) setDownloading(false);
+      });
+    return () => {
+      live = false;
+      setDownloading(false);
+      if (objectUrl) URL.revokeObjectURL(objectUrl);
+    };
+  }, [current]);
+
+  return { source, setSource, downloading };
+}
 
 export const VideoNode = memoNode(function VideoNode({ id, type, data, selected }: NodeProps<VideoFlowNode>) {
-  const videos = Array.isArray(data.images) ? data.images : [];
+  const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
+  const [personaId, setPersonaId] = useState("default");
+  const { busy, run } = useGeneration();
+  const models = useModelStore((state) => state.models);
+  const personas = usePersonaStore((state) => state.personas);
+  const upstream = useUpstreamContext(id);
+  const videos = videosOf(data);
+  const current = videos[videos.length - 1];
+  const { source, setSource, downloading } = usePlaybackSource(current);
+
+  const groups = useMemo(() => videoModelGroups(models), [models]);
+  const imageInput = useMemo(() => {
+    try {
+      return findImageInput(upstream);
+    } catch {
+      return null;
+    }
+  }, [upstream]);
+  const upstreamContents = useMemo(() => upstream.map((message) => message.content), [upstream]);
+  const inlineImages = useMemo(() => inlineImageParts(upstreamContents), [upstreamContents]);
+  const counts = {
+    incoming: useContentTokenCount(upstreamContents) + inlineImages * IMAGE_TOKEN_COST,
+    system: useTokenCount(personaPrompt(personaId, personas)),
+    input: useTokenCount(input),
+    own: current ? VIDEO_TOKEN_COST : 0,
+  };
+
+  const generate = () => {
+    if (!input.trim() || busy) return;
+    setSource(null);
+    void run({
+      nodeId: id,
+      type: "video",
+      typed: input,
+      title: data.title,
+      titlePrefix: "Video of ",
+      command: "generate_video",
+      request: () => videoRequest(data.model, useModelStore.getState().models, personaPrompt(personaId, usePersonaStore.getState().personas), upstream, input),
+      landed: (answer, now) =>
+        typeof answer === "string" && answer !== ""
+          ? { images: withAppended(now.images, answer), status: "idle", errorMessage: undefined }
+          : { status: "error", errorMessage: EMPTY_VIDEO_ANSWER },
+      failureLog: "Video generation failed:",
+    });
+  };
+
+  const failed = data.status === "error";
+  const showContent = busy || downloading || !!source || failed;
+
+  let content: ReactNode = null;
+  if (busy) content = <Notice icon={<Loader2 className="w-6 h-6 animate-spin" />} text="Generating Video..." />;
+  else if (downloading) content = <Notice icon={<ShieldCheck className="w-6 h-6" />} text="Downloading Securely..." />;
+  else if (failed) content = <GenerationFailed nodeId={id} message={data.errorMessage} />;
+  else if (source) {
+    content = (
+      <>
+        <video data-testid="video-player" src={source} controls loop autoPlay muted playsInline className="w-full h-full object-contain bg-black" />
+        <DownloadButton onClick={() => saveSource(source, videoFileName())} />
+      </>
+    );
+  }
+
   return (
-    <NodeFrame id={id} data={data} selected={!!selected} type={type}>
-      <div className="flex-1 flex items-center justify-center p-4 text-sm text-zinc-500">
-        {videos.length > 0 ? `${videos.length} video(s)` : "No video yet"}
-      </div>
+    <NodeFrame
+      id={id}
+      data={data}
+      selected={!!selected}
+      type={type}
+      badge={
+        <>
+          {imageInput && (
+            <Badge variant="secondary" className="h-5 px-1.5 text-xs">
+              Img Input
+            </Badge>
+          )}
+          <MediaTokenBadge counts={counts} ownLabel="Video Cost" coloured={!!data.color} />
+        </>
+      }
+    >
+      {showContent && (
+        <div data-testid="video-body" className="nodrag relative group/body flex-1 min-h-0 flex items-center justify-center bg-black/80">
+          {content}
+        </div>
+      )}
+      <PromptArea
+        nodeId={id}
+        input={input}
+        setInput={setInput}
+        fills={!showContent}
+        placeholder={showContent ? "Refine video prompt..." : "Describe the video you want..."}
+        fieldClass="min-h-[60px]"
+        busy={busy}
+        onGenerate={generate}
+        model={data.model || DEFAULT_VIDEO_MODEL}
+        groups={groups}
+        personaId={personaId}
+        setPersonaId={setPersonaId}
+      />
     </NodeFrame>
   );
 });

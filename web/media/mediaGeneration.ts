@@ -50,7 +50,7 @@ export function composeMediaPrompt(labels: PromptLabels, personaPrompt: string, 
  * Changes a node's data as it is now, if the canvas that asked is still open and the node is
  * still of `type`; a result for a canvas that was closed or replaced is dropped.
  */
-interface MediaData {
+export interface MediaData {
   image: ImageNodeData;
   video: VideoNodeData;
 }

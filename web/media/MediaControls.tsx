@@ -1,0 +1,158 @@
+// The parts of the image and video nodes' cards that are the same: the generation run with its
+// busy flag, the token badge, the failure block, the prompt area and the download button.
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { Download, SendHorizontal } from "lucide-react";
+import { safeInvoke } from "@/bridge/native";
+import { Button } from "@/ui/button";
+import { Textarea } from "@/ui/textarea";
+import { cn } from "@/ui/utils";
+import { GroupedModelMenu, PersonaMenu, type ModelGroup } from "@/conversation/ChatControls";
+import { failureText } from "@/conversation/chatStreams";
+import { setNodeData } from "@/workspace/nodes/nodeActions";
+import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
+import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import { requestMediaTitle, updateMediaNode, wantsTitle, type MediaData } from "./mediaGeneration";
+
+export interface GenerationRun<T extends keyof MediaData> {
+  nodeId: string;
+  type: T;
+  typed: string;
+  title: unknown;
+  /** Put before the typed text of the title request. */
+  titlePrefix: string;
+  command: "generate_image" | "generate_video";
+  /** Made inside the run, so a failure to compose it ends the run like any other. */
+  request: () => Record<string, unknown>;
+  /** The data written for the command's answer, from the node's data when it lands. */
+  landed: (answer: unknown, data: MediaData[T]) => Record<string, unknown>;
+  failureLog: string;
+}
+
+/** One generation at a time per shown node; busy ends in every outcome. */
+export function useGeneration() {
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const run = async <T extends keyof MediaData>(spec: GenerationRun<T>): Promise<void> => {
+    if (!spec.typed.trim() || busyRef.current) return;
+    // A result lands only on the canvas that asked for it.
+    const canvasId = useCanvasFlowStore.getState().currentCanvasId;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      setNodeData(spec.nodeId, { status: "generating", prompt: spec.typed });
+      const request = spec.request();
+      if (wantsTitle(spec.title)) requestMediaTitle(canvasId, spec.nodeId, `${spec.titlePrefix}${spec.typed}`);
+      const answer = await safeInvoke(spec.command, { request });
+      updateMediaNode(canvasId, spec.nodeId, spec.type, (data) => spec.landed(answer, data));
+    } catch (error) {
+      console.error(spec.failureLog, error);
+      updateMediaNode(canvasId, spec.nodeId, spec.type, () => ({ status: "error", errorMessage: failureText(error) }));
+    } finally {
+      busyRef.current = false;
+      if (mounted.current) setBusy(false);
+    }
+  };
+
+  return { busy, run };
+}
+
+export function MediaTokenBadge({ counts, ownLabel, coloured }: { counts: { incoming: number; system: number; input: number; own: number }; ownLabel: string; coloured: boolean }) {
+  const total = counts.incoming + counts.system + counts.input + counts.own;
+  return (
+    <TokenBadge count={total} coloured={coloured} className="w-44">
+      <TokenRow label="Context" value={counts.incoming} />
+      <TokenRow label="Persona" value={counts.system} />
+      <TokenRow label="Prompt" value={counts.input} />
+      <TokenRow label={ownLabel} value={counts.own} />
+      <div className="border-t border-zinc-800 mt-2 pt-2">
+        <TokenRow label="Total" value={total} />
+      </div>
+    </TokenBadge>
+  );
+}
+
+export function GenerationFailed({ nodeId, message }: { nodeId: string; message: string | undefined }) {
+  return (
+    <div data-testid="generation-error" className="m-4 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 text-sm">
+      <div className="font-semibold">Generation Failed</div>
+      <div className="line-clamp-3 text-xs mt-1">{message || "Unknown error occurred"}</div>
+      <Button size="sm" variant="outline" className="mt-2 h-7" onClick={() => setNodeData(nodeId, { status: "idle", errorMessage: undefined })}>
+        Retry
+      </Button>
+    </div>
+  );
+}
+
+export function Notice({ icon, text }: { icon: ReactNode; text: string }) {
+  return (
+    <div className="flex flex-col items-center gap-2 text-sm text-zinc-400">
+      {icon}
+      <span>{text}</span>
+    </div>
+  );
+}
+
+export function DownloadButton({ onClick }: { onClick: () => void }) {
+  return (
+    <Button
+      size="icon-sm"
+      variant="secondary"
+      aria-label="Download"
+      className="absolute top-2 right-2 opacity-0 group-hover/body:opacity-100 transition-opacity"
+      onClick={onClick}
+    >
+      <Download className="w-4 h-4" />
+    </Button>
+  );
+}
+
+export interface PromptAreaProps {
+  nodeId: string;
+  input: string;
+  setInput: (text: string) => void;
+  /** The field fills the card: no body is shown above it. */
+  fills: boolean;
+  placeholder: string;
+  fieldClass?: string;
+  busy: boolean;
+  onGenerate: () => void;
+  model: string;
+  groups: readonly ModelGroup[];
+  personaId: string;
+  setPersonaId: (id: string) => void;
+}
+
+export function PromptArea({ nodeId, input, setInput, fills, placeholder, fieldClass, busy, onGenerate, model, groups, personaId, setPersonaId }: PromptAreaProps) {
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      onGenerate();
+    }
+  };
+  return (
+    <div className={cn("nodrag nowheel p-3 flex flex-col gap-2 bg-(--chat-input-bg)", fills && "flex-1")}>
+      <Textarea
+        value={input}
+        placeholder={placeholder}
+        onChange={(event) => setInput(event.target.value)}
+        onKeyDown={onKeyDown}
+        className={cn("bg-transparent border-0 resize-none text-sm text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0", fills ? "flex-1" : fieldClass)}
+      />
+      <div className="flex items-center gap-2">
+        <GroupedModelMenu value={model} placeholder="Model" groups={groups} onChange={(chosen) => setNodeData(nodeId, { model: chosen })} />
+        <PersonaMenu value={personaId} defaultLabel="Default (No Persona)" showName onChange={setPersonaId} />
+        <Button size="icon-sm" className="ml-auto rounded-full" aria-label="Generate" disabled={busy || !input.trim()} onClick={onGenerate}>
+          <SendHorizontal className="w-4 h-4" />
+        </Button>
+      </div>
+    </div>
+  );
+}

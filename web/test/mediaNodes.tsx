@@ -1,0 +1,97 @@
+// What the media node tests share: a canvas of the store's nodes, a fake bridge with scripted
+// answers, and answers that come when a test says.
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { ReactFlow, ReactFlowProvider } from "@xyflow/react";
+import { afterEach, beforeAll, beforeEach, vi } from "vitest";
+import { useModelStore } from "@/providers/modelStore";
+import { resetStorageForTests } from "@/storage/storage";
+import { BUILT_IN_PERSONAS, usePersonaStore } from "@/conversation/personaStore";
+import { setTokenBackendForTests } from "@/workspace/context/tokens";
+import { nodeComponentTypes } from "@/workspace/nodes/registry";
+import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
+import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import "@/test/registrations";
+
+export function Canvas() {
+  const nodes = useCanvasFlowStore((state) => state.nodes);
+  const edges = useCanvasFlowStore((state) => state.edges);
+  return (
+    <ReactFlowProvider>
+      <div style={{ width: 1000, height: 800 }}>
+        <ReactFlow nodes={nodes} edges={edges} nodeTypes={nodeComponentTypes()} />
+      </div>
+    </ReactFlowProvider>
+  );
+}
+
+export const textNode = (id: string, text: string): CanvasNode =>
+  ({ id, type: "text", position: { x: 500, y: 0 }, data: { id, title: "T", text } }) as CanvasNode;
+
+export const edge = (source: string, target: string): CanvasEdge => ({ id: `${source}-${target}`, source, target });
+
+export function nodeData<T>(id = "n"): T {
+  return useCanvasFlowStore.getState().nodes.find((node) => node.id === id)!.data as T;
+}
+
+export function open(nodes: CanvasNode[], edges: CanvasEdge[] = []) {
+  useCanvasFlowStore.setState({ nodes, edges, currentCanvasId: "c1" });
+  return render(<Canvas />);
+}
+
+/** Types `prompt` into the last prompt field matching `placeholder` and presses Enter. */
+export async function typeAndEnter(placeholder: RegExp, prompt: string) {
+  const boxes = screen.getAllByPlaceholderText(placeholder);
+  const box = boxes[boxes.length - 1];
+  fireEvent.change(box, { target: { value: prompt } });
+  await act(async () => {
+    fireEvent.keyDown(box, { key: "Enter" });
+  });
+}
+
+/** A promise with its settlers. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+export type Script = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+
+/** Installs the hooks of a media node test file; `script.answer` answers every command. */
+export function useMediaTestHooks() {
+  const state: { bridge: FakeBridge; answer: Script } = { bridge: undefined as unknown as FakeBridge, answer: async () => null };
+  beforeAll(() => {
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    // What Radix's menus call and jsdom lacks.
+    Element.prototype.hasPointerCapture ??= () => false;
+    Element.prototype.releasePointerCapture ??= () => {};
+    Element.prototype.scrollIntoView ??= () => {};
+  });
+  beforeEach(() => {
+    setTokenBackendForTests(async (texts) => texts.map((text) => text.length));
+    resetStorageForTests();
+    usePersonaStore.setState({ personas: BUILT_IN_PERSONAS.map((persona) => ({ ...persona })) });
+    useModelStore.setState({ models: [] });
+    state.answer = async () => null;
+    state.bridge = installFakeBridge((command, args) => state.answer(command, args));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    setTokenBackendForTests(null);
+    removeFakeBridge();
+    vi.restoreAllMocks();
+  });
+  return {
+    state,
+    callsOf: (command: string) => state.bridge.calls.filter((call) => call.command === command),
+  };
+}

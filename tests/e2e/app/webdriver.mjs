@@ -33,15 +33,33 @@ async function request(base, method, route, body) {
   return json.value;
 }
 
-/** Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. */
-export async function startDriver() {
+// A private session bus with an unlocked gnome-keyring-daemon, so the app keeps keys in a real
+// Secret Service that lives and ends with the driver.
+const IN_PRIVATE_KEYRING = `printf %s keyring-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+gdbus wait --session --timeout 60 org.freedesktop.secrets
+exec "$@"`;
+
+/**
+ * Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. With
+ * `keyring`, the driver and the apps it starts run inside their own keyring session.
+ */
+export async function startDriver({ keyring = false } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-e2e-"));
   const port = await freePort();
   const stderr = [];
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--replace-on-new-session"], {
-    env: { ...process.env, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
+  const command = ["WebKitWebDriver", `--port=${port}`, "--replace-on-new-session"];
+  const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") };
+  if (keyring) {
+    fs.mkdirSync(path.join(home, "run"), { mode: 0o700 });
+    Object.assign(env, { HOME: home, XDG_RUNTIME_DIR: path.join(home, "run"), XDG_CONFIG_HOME: path.join(home, "config") });
+  }
+  const driver = keyring
+    ? spawn("dbus-run-session", ["--", "bash", "-c", IN_PRIVATE_KEYRING, "keyring-session", ...command], {
+        env,
+        stdio: ["ignore", "ignore", "pipe"],
+        detached: true,
+      })
+    : spawn(command[0], command.slice(1), { env, stdio: ["ignore", "ignore", "pipe"] });
   driver.stderr.on("data", (chunk) => stderr.push(chunk.toString()));
   const base = `http://127.0.0.1:${port}`;
   for (let attempt = 0; ; attempt++) {
@@ -49,7 +67,7 @@ export async function startDriver() {
       await request(base, "GET", "/status");
       break;
     } catch (error) {
-      if (attempt > 200) throw new Error(`WebKitWebDriver did not start: ${error}`);
+      if (attempt > 400) throw new Error(`WebKitWebDriver did not start: ${error}`);
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
   }
@@ -58,8 +76,11 @@ export async function startDriver() {
     stderr: () => stderr.join(""),
     newSession: (args = []) => newSession(base, args),
     close: async () => {
-      driver.kill();
-      await new Promise((resolve) => driver.once("exit", resolve));
+      const exited = new Promise((resolve) => driver.once("exit", resolve));
+      // The keyring session's bus, daemon and driver share the process group it was started in.
+      if (keyring) process.kill(-driver.pid, "SIGTERM");
+      else driver.kill();
+      await exited;
       // An app that is still shutting down may write its caches meanwhile; a leftover temporary
       // folder is harmless, a failed clean-up is not a failed test.
       try {

@@ -96,4 +96,14 @@ describe("listen", () => {
     deliver({ event: "stream-token", id: 3, payload: "lo" });
     expect(seen.map((event) => [event.streamId, event.payload])).toEqual([["node-1", "Hel"], [undefined, "lo"]]);
   });
+
+  it("hands on only the events of its own listener, not those of a listener left from before a reload", async () => {
+    const bridge = installBridge(async () => 3);
+    const seen: unknown[] = [];
+    await listen<string>("stream-token", (event) => seen.push(event.payload));
+    const deliver = bridge.transformCallback.mock.calls[0][0] as (event: NativeEvent<unknown>) => void;
+    deliver({ event: "stream-token", id: 1, payload: "stale" });
+    deliver({ event: "stream-token", id: 3, payload: "own" });
+    expect(seen).toEqual(["own"]);
+  });
 });

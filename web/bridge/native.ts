@@ -70,8 +70,13 @@ export type UnlistenFn = () => void;
 export async function listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<UnlistenFn> {
   const bridge = nativeBridge();
   if (!bridge) throw NOT_IN_SHELL;
-  const handlerId = bridge.transformCallback(handler as (event: NativeEvent<unknown>) => void);
-  let listenerId: number;
+  let listenerId: number | undefined;
+  // Callback ids start again with every page load, while the native side may still hold a
+  // listener of the page before a reload under the same callback id: only this listener's
+  // events are handed on.
+  const handlerId = bridge.transformCallback((event: NativeEvent<unknown>) => {
+    if (event.id === listenerId) handler(event as NativeEvent<T>);
+  });
   try {
     listenerId = await invoke<number>("plugin:event|listen", { event, target: { kind: "Any" }, handler: handlerId });
   } catch (error) {

@@ -95,13 +95,13 @@ export function fakeBridgeScript(answers = {}) {
     let nextId = 1;
     window.__fakeBridgeCalls = calls;
     window.__fakeBridgeEmit = (event, payload) => {
-      for (const [id, name] of listeners) if (name === event) {
-        const cb = callbacks.get(id); if (cb) cb({ event, id, payload });
+      for (const [handler, listener] of listeners) if (listener.event === event) {
+        const cb = callbacks.get(handler); if (cb) cb({ event, id: listener.id, payload });
       }
     };
     const invoke = async (cmd, args = {}, options) => {
       calls.push({ cmd, args: args instanceof Uint8Array ? Array.from(args) : args, options });
-      if (cmd === "plugin:event|listen") { listeners.set(args.handler, args.event); return nextId++; }
+      if (cmd === "plugin:event|listen") { const id = nextId++; listeners.set(args.handler, { event: args.event, id }); return id; }
       if (cmd === "plugin:event|unlisten") return null;
       const answer = answers[cmd];
       if (!answer) throw "Command " + cmd + " not found";

@@ -1,0 +1,200 @@
+// Chat in the real app: the test build's providers pointed at a fake model server on 127.0.0.1,
+// the key saved in a real keyring under a private session bus.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { startFakeChatServer } from "../support/fake_chat_server.mjs";
+import { startDriver } from "./webdriver.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const ENTER = "\uE007";
+const CONTROL = "\uE009";
+const CANVAS = "c1";
+const keyring = path.join(path.dirname(fileURLToPath(import.meta.url)), "../support/in_private_keyring.sh");
+
+const chat = (id, x, model) => ({
+  id,
+  type: "chat",
+  position: { x, y: 0 },
+  data: { id, title: "Untitled", messages: [], model },
+  style: { width: 384, height: 397 },
+});
+
+const MODELS = [
+  { id: "gpt-4o-mini", name: "GPT-4o mini", provider: "openai", modelId: "gpt-4o-mini", enabled: true },
+  { id: "llama3", name: "Llama 3", provider: "ollama", modelId: "llama3", enabled: true },
+];
+
+function answers(question) {
+  if (question.startsWith("code")) return ["Here:\n\n", "```js\nconst answer = 42;\n", "console.log(answer);\n```\n"];
+  return ["You said: ", question];
+}
+
+/** Stores the workspace, the models and a canvas of `nodes`, and opens that canvas. */
+async function openCanvas(app, nodes, localOrigin) {
+  const now = new Date().toISOString();
+  const workspace = { state: { canvases: [{ id: CANVAS, title: "Chats", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
+  await app.execute(
+    `localStorage.clear();
+     localStorage.setItem("zirvant-workspace", arguments[0]);
+     localStorage.setItem("zirvant-models", arguments[1]);
+     localStorage.setItem("flow-data-${CANVAS}", arguments[2]);
+     localStorage.setItem("ollama_url", arguments[3]);
+     return null`,
+    JSON.stringify(workspace), JSON.stringify({ state: { models: MODELS }, version: 0 }), JSON.stringify({ nodes, edges: [] }), localOrigin,
+  );
+  await showCanvas(app);
+}
+
+async function showCanvas(app) {
+  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
+  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
+    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
+}
+
+async function find(app, css) {
+  const found = await app.post("/element", { using: "css selector", value: css });
+  return found[ELEMENT];
+}
+
+async function typeInto(app, css, text) {
+  const id = await find(app, css);
+  await app.post(`/element/${id}/value`, { text });
+}
+
+const nodeInput = (id) => `.react-flow__node[data-id="${id}"] textarea`;
+const nodeText = (app, id) => app.execute(`return document.querySelector('.react-flow__node[data-id="${id}"]')?.textContent ?? ""`);
+const storedNode = (app, id) =>
+  app.execute(`return JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === arguments[0]).data`, id);
+const answerOf = (data) => data.messages.at(-1)?.content;
+
+/** Waits until the stored chat `id` holds a finished answer and no node streams any more. */
+async function waitForAnswer(app, id, expected) {
+  await app.waitFor(
+    `const data = JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === ${JSON.stringify(id)}).data;
+     return data.messages.at(-1)?.content === ${JSON.stringify(expected)} && !document.querySelector('[data-testid="waiting-dots"]')`,
+    30000,
+  ).catch(async (error) => {
+    const seen = await app.execute(`return [localStorage.getItem("flow-data-${CANVAS}"), document.querySelector('.react-flow__node[data-id="${id}"]')?.textContent]`);
+    throw new Error(`${error.message}\nstored and shown: ${JSON.stringify(seen)}`);
+  });
+}
+
+describe("chat in the app", () => {
+  let server;
+  let driver;
+  let app;
+  let folder;
+  let origins;
+
+  before(async () => {
+    server = await startFakeChatServer({ answers, title: "Sky Colour Physics" });
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-chat-"));
+    origins = path.join(folder, "origins.json");
+    fs.writeFileSync(origins, JSON.stringify({ openai: server.origin, local_model_server: server.origin }));
+    driver = await startDriver({ wrapper: ["bash", keyring] });
+    app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: "sk-fake-chat-key" })`);
+    assert.equal(saved.error, undefined, `save_api_key: ${saved.error}`);
+  });
+
+  after(async () => {
+    await app?.close().catch(() => {});
+    await driver?.close();
+    await server?.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("answers a question as it streams, titles the chat, stores it, and shows it after a restart", async () => {
+    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await typeInto(app, nodeInput("a"), "why is the sky blue" + ENTER);
+    await waitForAnswer(app, "a", "You said: why is the sky blue");
+    await app.waitFor(`return document.querySelector('.react-flow__node[data-id="a"]').textContent.includes("Sky Colour Physics")`);
+    const stored = await storedNode(app, "a");
+    assert.deepEqual(stored.messages, [
+      { role: "user", content: "why is the sky blue" },
+      { role: "assistant", content: "You said: why is the sky blue" },
+    ]);
+    assert.equal(stored.title, "Sky Colour Physics");
+    const streamed = server.requests.find((request) => request.path === "/v1/chat/completions" && request.body.stream === true);
+    assert.equal(streamed.headers.authorization, "Bearer sk-fake-chat-key");
+    assert.deepEqual(streamed.body.messages, [{ role: "user", content: "why is the sky blue" }]);
+
+    await app.close();
+    app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    await showCanvas(app);
+    const text = await nodeText(app, "a");
+    assert.ok(text.includes("Sky Colour Physics") && text.includes("You said: why is the sky blue"), text);
+  });
+
+  it("shows a provider's refusal on the node and gives the question back", async () => {
+    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await typeInto(app, nodeInput("a"), "fail this one" + ENTER);
+    await app.waitFor(`return !!document.querySelector('[data-testid="chat-error"]')`, 30000);
+    const text = await nodeText(app, "a");
+    assert.match(text, /Generation Failed/);
+    assert.match(text, /401/);
+    assert.equal(await app.execute(`return document.querySelector(arguments[0]).value`, nodeInput("a")), "fail this one");
+    assert.deepEqual((await storedNode(app, "a")).messages, []);
+  });
+
+  it("streams two chats at once, each with only its own answer", async () => {
+    await openCanvas(app, [chat("a", 0, "gpt-4o-mini"), chat("b", 500, "gpt-4o-mini")], server.origin);
+    // The server holds both streams until both are open, then sends their pieces in turns.
+    await typeInto(app, nodeInput("a"), "together first" + ENTER);
+    await typeInto(app, nodeInput("b"), "together second" + ENTER);
+    await waitForAnswer(app, "a", "You said: together first");
+    await waitForAnswer(app, "b", "You said: together second");
+    assert.doesNotMatch(await nodeText(app, "a"), /second/);
+    assert.doesNotMatch(await nodeText(app, "b"), /first/);
+  });
+
+  it("lets the sidebar continue a chat while the selection moves to another", async () => {
+    const a = { ...chat("a", 0, "gpt-4o-mini"), selected: true };
+    await openCanvas(app, [a, chat("b", 500, "gpt-4o-mini")], server.origin);
+    await app.waitFor(`return !!document.querySelector('[data-slot="chat-sidebar"]')`);
+    await typeInto(app, '[data-slot="chat-sidebar"] textarea', "together from the panel" + ENTER);
+    // Select the other chat while the panel's answer waits, and ask there too.
+    const header = await find(app, '.react-flow__node[data-id="b"] [data-slot=card] > div');
+    await app.post(`/element/${header}/click`);
+    await app.waitFor(`return document.querySelector('[data-slot="chat-sidebar"] h2')?.textContent === "Untitled"
+      && document.querySelector('.react-flow__node[data-id="b"]').classList.contains("selected")`);
+    await typeInto(app, nodeInput("b"), "together from the node" + ENTER);
+    await waitForAnswer(app, "a", "You said: together from the panel");
+    await waitForAnswer(app, "b", "You said: together from the node");
+    assert.equal((await storedNode(app, "a")).messages.length, 2);
+    assert.equal((await storedNode(app, "b")).messages.length, 2);
+  });
+
+  it("streams from the local model server, a line and a character split across chunks", async () => {
+    await openCanvas(app, [chat("a", 0, "llama3")], server.origin);
+    await typeInto(app, nodeInput("a"), "Grüße aus Köln" + ENTER);
+    await waitForAnswer(app, "a", "You said: Grüße aus Köln");
+    const local = server.requests.find((request) => request.path === "/api/chat");
+    assert.deepEqual(local.body, { model: "llama3", messages: [{ role: "user", content: "Grüße aus Köln" }], stream: true });
+  });
+
+  it("copies a code block's text to the clipboard", async () => {
+    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await typeInto(app, nodeInput("a"), "code please" + ENTER);
+    await waitForAnswer(app, "a", answers("code").join(""));
+    const block = await find(app, '.react-flow__node[data-id="a"] [data-slot="code-block"]');
+    const button = await find(app, '.react-flow__node[data-id="a"] [data-slot="code-block"] button');
+    await app.post("/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+        { type: "pointerMove", origin: { [ELEMENT]: block }, x: 0, y: 0 },
+        { type: "pointerMove", origin: { [ELEMENT]: button }, x: 0, y: 0 },
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ] }],
+    });
+    await app.waitFor(`return !!document.querySelector('[data-slot="code-block"] button svg.lucide-check')`);
+    // Paste it into the input box the way the user would.
+    await typeInto(app, nodeInput("a"), `${CONTROL}v${CONTROL}`);
+    await app.waitFor(`return document.querySelector(${JSON.stringify(nodeInput("a"))}).value !== ""`);
+    assert.equal(await app.execute(`return document.querySelector(arguments[0]).value`, nodeInput("a")), "const answer = 42;\nconsole.log(answer);");
+  });
+});

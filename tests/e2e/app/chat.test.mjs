@@ -5,15 +5,14 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { startFakeChatServer } from "../support/fake_chat_server.mjs";
+import { startFakeChatServer } from "./fake_chat_server.mjs";
+import { startPrivateKeyring, withSessionBus } from "./private_keyring.mjs";
 import { startDriver } from "./webdriver.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ENTER = "\uE007";
 const CONTROL = "\uE009";
 const CANVAS = "c1";
-const keyring = path.join(path.dirname(fileURLToPath(import.meta.url)), "../support/in_private_keyring.sh");
 
 const chat = (id, x, model) => ({
   id,
@@ -89,14 +88,19 @@ describe("chat in the app", () => {
   let app;
   let folder;
   let origins;
+  let keyring;
 
   before(async () => {
     server = await startFakeChatServer({ answers, title: "Sky Colour Physics" });
     folder = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-chat-"));
     origins = path.join(folder, "origins.json");
     fs.writeFileSync(origins, JSON.stringify({ openai: server.origin, local_model_server: server.origin }));
-    driver = await startDriver({ wrapper: ["bash", keyring] });
-    app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    keyring = await startPrivateKeyring();
+    // The driver, and so the app it starts, speaks to the private keyring's bus.
+    await withSessionBus(keyring.address, async () => {
+      driver = await startDriver();
+      app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    });
     const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: "sk-fake-chat-key" })`);
     assert.equal(saved.error, undefined, `save_api_key: ${saved.error}`);
   });
@@ -105,6 +109,7 @@ describe("chat in the app", () => {
     await app?.close().catch(() => {});
     await driver?.close();
     await server?.close();
+    await keyring?.close();
     fs.rmSync(folder, { recursive: true, force: true });
   });
 

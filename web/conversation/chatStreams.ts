@@ -5,14 +5,13 @@
 import { create } from "zustand";
 import { listen, safeInvoke, type UnlistenFn } from "@/bridge/native";
 import type { ChatTarget } from "@/providers/modelStore";
+import { localServerUrl } from "@/providers/origins";
 import { holdCoalescedSaves, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { Message } from "@/workspace/stores/types";
 
 export const STREAM_TOKEN = "stream-token";
 export const STREAM_COMPLETE = "stream-complete";
 export const LOCAL_PROVIDER = "ollama";
-export const DEFAULT_LOCAL_SERVER_URL = "http://localhost:11434";
-export const LOCAL_URL_KEY = "ollama_url";
 
 /** Where the answer of one send is written. */
 interface Run {
@@ -192,16 +191,6 @@ export function failureText(failure: unknown): string {
     if (typeof message === "string" && message !== "") return message;
   }
   return "Unknown error occurred";
-}
-
-export function localServerUrl(): string {
-  let stored: string | null = null;
-  try {
-    stored = localStorage.getItem(LOCAL_URL_KEY);
-  } catch {
-    stored = null;
-  }
-  return stored ? stored : DEFAULT_LOCAL_SERVER_URL;
 }
 
 /** The body of a local server chat request. */

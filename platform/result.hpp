@@ -25,6 +25,8 @@ class Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   const std::string& error() const { return std::get<1>(state_).text; }
+  /// The error, to pass on from a function of another result type: `if (!r) return r.failure();`
+  Error failure() const { return std::get<1>(state_); }
 
  private:
   std::variant<T, Error> state_;

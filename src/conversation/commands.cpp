@@ -5,57 +5,38 @@
 
 namespace zirvanta::conversation {
 
-namespace {
-
-// A record argument read by `reader`; its error follows the argument error of `key`.
-template <typename T>
-Result<T> read_arg(const CommandArgs& args, const Result<nlohmann::json>& value, const std::string& key,
-                   Result<T> (*reader)(const nlohmann::json&)) {
-  if (!value) return Error{value.error()};
-  Result<T> read = reader(*value);
-  if (!read) return Error{args.error(key, read.error())};
-  return read;
+Result<StreamTextArgs> StreamTextArgs::read(const CommandArgs& args) {
+  return gather<StreamTextArgs>(args.record("messages", &read_message_list), args.required_string("model"),
+                                args.record("target", &read_provider_target), args.optional_string("streamId"));
 }
 
-}  // namespace
+Result<GenerateTitleArgs> GenerateTitleArgs::read(const CommandArgs& args) {
+  return gather<GenerateTitleArgs>(args.required_string("prompt"), args.optional_string("model"),
+                                   args.optional_string("provider"));
+}
 
-Result<std::string> stream_text(const CommandArgs& args, CommandContext& context) {
-  auto messages = read_arg(args, args.required_value("messages"), "messages", &read_messages);
-  if (!messages) return Error{messages.error()};
-  auto model = args.required_string("model");
-  if (!model) return Error{model.error()};
-  auto target = read_arg(args, args.required_value("target"), "target", &read_target);
-  if (!target) return Error{target.error()};
-  auto stream_id = args.optional_string("streamId");
-  if (!stream_id) return Error{stream_id.error()};
+Result<GenerateTitleWithTargetArgs> GenerateTitleWithTargetArgs::read(const CommandArgs& args) {
+  return gather<GenerateTitleWithTargetArgs>(args.required_string("prompt"), args.required_string("model"),
+                                             args.record("target", &read_provider_target));
+}
 
-  ChatRequest chat{std::move(*messages), *model, target->provider_id, target->base_url};
-  auto done = stream_chat(context.services, chat, StreamEvents{*context.events, *stream_id});
-  if (!done) return Error{done.error()};
+Result<std::string> stream_text(const StreamTextArgs& args, CommandContext& context) {
+  ChatRequest chat{args.messages, args.model, args.target.provider_id, args.target.base_url};
+  auto done = stream_chat(context.services, chat, StreamEvents{*context.events, args.stream_id});
+  if (!done) return done.failure();
   return std::string("null");
 }
 
-Result<std::string> generate_title(const CommandArgs& args, CommandContext& context) {
-  auto prompt = args.required_string("prompt");
-  if (!prompt) return Error{prompt.error()};
-  auto model = args.optional_string("model");
-  if (!model) return Error{model.error()};
-  auto provider = args.optional_string("provider");
-  if (!provider) return Error{provider.error()};
-  auto title = title_by_provider(context.services, *prompt, *model, *provider);
-  if (!title) return Error{title.error()};
+Result<std::string> generate_title(const GenerateTitleArgs& args, CommandContext& context) {
+  auto title = title_by_provider(context.services, args.prompt, args.model, args.provider);
+  if (!title) return title.failure();
   return nlohmann::json(*title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Result<std::string> generate_title_with_target(const CommandArgs& args, CommandContext& context) {
-  auto prompt = args.required_string("prompt");
-  if (!prompt) return Error{prompt.error()};
-  auto model = args.required_string("model");
-  if (!model) return Error{model.error()};
-  auto target = read_arg(args, args.required_value("target"), "target", &read_target);
-  if (!target) return Error{target.error()};
-  auto title = title_for_target(context.services, *prompt, *model, target->provider_id, target->base_url);
-  if (!title) return Error{title.error()};
+Result<std::string> generate_title_with_target(const GenerateTitleWithTargetArgs& args, CommandContext& context) {
+  auto title = title_for_target(context.services, args.prompt, args.model, args.target.provider_id,
+                                args.target.base_url);
+  if (!title) return title.failure();
   return nlohmann::json(*title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -6,52 +6,52 @@
 
 namespace zirvanta::credentials {
 
-Result<std::string> get_api_key(const CommandArgs& args, CommandContext& context) {
-  auto provider = args.required_string("provider");
-  if (!provider) return Error{provider.error()};
-  if (!context.services.credentials) return not_available(args.command());
-  return answer_get_api_key(*context.services.credentials, *provider);
+Result<GetApiKeyArgs> GetApiKeyArgs::read(const CommandArgs& args) {
+  return gather<GetApiKeyArgs>(args.required_string("provider"));
 }
 
-Result<std::string> save_api_key(const CommandArgs& args, CommandContext& context) {
-  auto provider = args.required_string("provider");
-  if (!provider) return Error{provider.error()};
-  auto key = args.required_string("key");
-  if (!key) return Error{key.error()};
-  if (!context.services.credentials) return not_available(args.command());
-  return answer_save_api_key(*context.services.credentials, *provider, *key);
+Result<ProviderKeyArgs> ProviderKeyArgs::read(const CommandArgs& args) {
+  return gather<ProviderKeyArgs>(args.required_string("provider"), args.required_string("key"));
 }
 
-Result<std::string> verify_provider_key(const CommandArgs& args, CommandContext& context) {
-  auto provider = args.required_string("provider");
-  if (!provider) return Error{provider.error()};
-  auto key = args.required_string("key");
-  if (!key) return Error{key.error()};
+Result<VerifyOpenAiCompatibleProviderArgs> VerifyOpenAiCompatibleProviderArgs::read(const CommandArgs& args) {
+  return gather<VerifyOpenAiCompatibleProviderArgs>(args.required_string("baseUrl"), args.required_string("key"));
+}
+
+Result<ListOpenAiCompatibleModelsArgs> ListOpenAiCompatibleModelsArgs::read(const CommandArgs& args) {
+  return gather<ListOpenAiCompatibleModelsArgs>(args.required_string("providerId"), args.optional_string("baseUrl"));
+}
+
+Result<std::string> get_api_key(const GetApiKeyArgs& args, CommandContext& context) {
+  if (!context.services.credentials) return not_available("get_api_key");
+  return answer_get_api_key(*context.services.credentials, args.provider);
+}
+
+Result<std::string> save_api_key(const SaveApiKeyArgs& args, CommandContext& context) {
+  if (!context.services.credentials) return not_available("save_api_key");
+  return answer_save_api_key(*context.services.credentials, args.provider, args.key);
+}
+
+Result<std::string> verify_provider_key(const VerifyProviderKeyArgs& args, CommandContext& context) {
   const Services& services = context.services;
-  if (!services.http) return not_available(args.command());
-  return std::string(check_provider_key(*services.http, services.endpoints, *provider, *key) ? "true" : "false");
+  if (!services.http) return not_available("verify_provider_key");
+  return std::string(check_provider_key(*services.http, services.endpoints, args.provider, args.key) ? "true" : "false");
 }
 
-Result<std::string> verify_openai_compatible_provider(const CommandArgs& args, CommandContext& context) {
-  auto base_url = args.required_string("baseUrl");
-  if (!base_url) return Error{base_url.error()};
-  auto key = args.required_string("key");
-  if (!key) return Error{key.error()};
-  if (!context.services.http) return not_available(args.command());
-  auto models = verify_openai_compatible(*context.services.http, *base_url, *key);
-  if (!models) return Error{models.error()};
+Result<std::string> verify_openai_compatible_provider(const VerifyOpenAiCompatibleProviderArgs& args,
+                                                      CommandContext& context) {
+  if (!context.services.http) return not_available("verify_openai_compatible_provider");
+  auto models = verify_openai_compatible(*context.services.http, args.base_url, args.key);
+  if (!models) return models.failure();
   return remote_models_json(*models);
 }
 
-Result<std::string> list_openai_compatible_models(const CommandArgs& args, CommandContext& context) {
-  auto provider_id = args.required_string("providerId");
-  if (!provider_id) return Error{provider_id.error()};
-  auto base_url = args.optional_string("baseUrl");
-  if (!base_url) return Error{base_url.error()};
+Result<std::string> list_openai_compatible_models(const ListOpenAiCompatibleModelsArgs& args, CommandContext& context) {
   const Services& services = context.services;
-  if (!services.http || !services.credentials) return not_available(args.command());
-  auto models = list_configured_models(*services.http, *services.credentials, services.endpoints, *provider_id, *base_url);
-  if (!models) return Error{models.error()};
+  if (!services.http || !services.credentials) return not_available("list_openai_compatible_models");
+  auto models =
+      list_configured_models(*services.http, *services.credentials, services.endpoints, args.provider_id, args.base_url);
+  if (!models) return models.failure();
   return remote_models_json(*models);
 }
 

@@ -25,6 +25,17 @@ struct CommandEntry {
   CommandBody body;
 };
 
+/// The table body of a command with a typed argument record: `Args::read` reads the record from
+/// the call, and its argument error answers the call before `body` runs.
+template <typename Args>
+CommandBody with_args(Result<std::string> (*body)(const Args& args, CommandContext& context)) {
+  return [body](const CommandArgs& call_args, CommandContext& context) -> Result<std::string> {
+    Result<Args> args = Args::read(call_args);
+    if (!args) return args.failure();
+    return body(*args, context);
+  };
+}
+
 /// The answer of a body whose subsystem is not part of this build yet.
 inline Error not_available(const std::string& command) {
   return Error{"The command " + command + " is not available in this build."};

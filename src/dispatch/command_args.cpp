@@ -95,42 +95,23 @@ Result<const nlohmann::json*> CommandArgs::lookup(const std::string& key, bool r
 
 Result<std::string> CommandArgs::required_string(const std::string& key) const {
   auto found = lookup(key, true);
-  if (!found) return Error{found.error()};
+  if (!found) return found.failure();
   if (!(*found)->is_string()) return Error{error(key, invalid_type(**found, "a string"))};
   return (*found)->get<std::string>();
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(const std::string& key) const {
   auto found = lookup(key, false);
-  if (!found) return Error{found.error()};
+  if (!found) return found.failure();
   const nlohmann::json* value = *found;
   if (!value || value->is_null()) return std::optional<std::string>();
   if (!value->is_string()) return Error{error(key, invalid_type(*value, "a string"))};
   return std::optional<std::string>(value->get<std::string>());
 }
 
-Result<nlohmann::json> CommandArgs::required_record(const std::string& key, const std::string& record) const {
-  auto found = lookup(key, true);
-  if (!found) return Error{found.error()};
-  const nlohmann::json& value = **found;
-  if (!value.is_object() && !value.is_array()) return Error{error(key, invalid_type(value, "struct " + record))};
-  return value;
-}
-
-Result<nlohmann::json> CommandArgs::required_record_list(const std::string& key, const std::string& record) const {
-  auto found = lookup(key, true);
-  if (!found) return Error{found.error()};
-  const nlohmann::json& value = **found;
-  if (!value.is_array()) return Error{error(key, invalid_type(value, "a sequence"))};
-  for (const nlohmann::json& element : value) {
-    if (!element.is_object() && !element.is_array()) return Error{error(key, invalid_type(element, "struct " + record))};
-  }
-  return value;
-}
-
 Result<nlohmann::json> CommandArgs::required_value(const std::string& key) const {
   auto found = lookup(key, true);
-  if (!found) return Error{found.error()};
+  if (!found) return found.failure();
   return **found;
 }
 

@@ -26,12 +26,18 @@ class CommandArgs {
   Result<std::string> required_string(const std::string& key) const;
   /// Absent or null: not given.
   Result<std::optional<std::string>> optional_string(const std::string& key) const;
-  /// A record argument (`ProviderTarget`, `ImageGenRequest` …): an object or an array, as read.
-  Result<nlohmann::json> required_record(const std::string& key, const std::string& record) const;
-  /// A list of records: an array whose elements are objects or arrays.
-  Result<nlohmann::json> required_record_list(const std::string& key, const std::string& record) const;
   /// Any present JSON value.
   Result<nlohmann::json> required_value(const std::string& key) const;
+  /// A record argument read by `reader` (`read_provider_target` …); its error text follows the
+  /// argument error of `key`.
+  template <typename T>
+  Result<T> record(const std::string& key, Result<T> (*reader)(const nlohmann::json& value)) const {
+    auto found = lookup(key, true);
+    if (!found) return found.failure();
+    Result<T> read = reader(**found);
+    if (!read) return Error{error(key, read.error())};
+    return read;
+  }
 
   /// The argument error text for `key`, ending with the reader's `reason`.
   std::string error(const std::string& key, const std::string& reason) const;
@@ -42,5 +48,15 @@ class CommandArgs {
   const std::string& command_;
   const platform::Payload& payload_;
 };
+
+/// `Record{parts…}` when every part was read, else the error of the first part (in argument
+/// order) that failed: a command's argument record in one step.
+template <typename Record, typename... Parts>
+Result<Record> gather(Result<Parts>... parts) {
+  std::string failure;
+  bool ok = ((parts.ok() || (failure = parts.error(), false)) && ...);
+  if (!ok) return Error{std::move(failure)};
+  return Record{std::move(*parts)...};
+}
 
 }  // namespace zirvanta

@@ -12,17 +12,17 @@ namespace zirvanta {
 
 std::vector<CommandEntry> program_commands() {
   std::vector<CommandEntry> table = {
-      {"stream_text", &conversation::stream_text},
-      {"proxy_video", &media::proxy_video},
-      {"get_api_key", &credentials::get_api_key},
-      {"save_api_key", &credentials::save_api_key},
-      {"generate_title", &conversation::generate_title},
-      {"generate_image", &media::generate_image},
-      {"generate_video", &media::generate_video},
-      {"verify_provider_key", &credentials::verify_provider_key},
-      {"generate_title_with_target", &conversation::generate_title_with_target},
-      {"list_openai_compatible_models", &credentials::list_openai_compatible_models},
-      {"verify_openai_compatible_provider", &credentials::verify_openai_compatible_provider},
+      {"stream_text", with_args(&conversation::stream_text)},
+      {"proxy_video", with_args(&media::proxy_video)},
+      {"get_api_key", with_args(&credentials::get_api_key)},
+      {"save_api_key", with_args(&credentials::save_api_key)},
+      {"generate_title", with_args(&conversation::generate_title)},
+      {"generate_image", with_args(&media::generate_image)},
+      {"generate_video", with_args(&media::generate_video)},
+      {"verify_provider_key", with_args(&credentials::verify_provider_key)},
+      {"generate_title_with_target", with_args(&conversation::generate_title_with_target)},
+      {"list_openai_compatible_models", with_args(&credentials::list_openai_compatible_models)},
+      {"verify_openai_compatible_provider", with_args(&credentials::verify_openai_compatible_provider)},
   };
 #ifdef ZIRVANTA_TEST_BUILD
   for (CommandEntry& entry : test_commands()) table.push_back(std::move(entry));

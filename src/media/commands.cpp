@@ -2,48 +2,42 @@
 
 #include "media/image.hpp"
 #include "media/json_walk.hpp"
-#include "media/requests.hpp"
 #include "media/video.hpp"
 #include "media/video_download.hpp"
 
 namespace zirvanta::media {
 
-namespace {
-
-// The `request` argument read by `reader`; its error follows the argument error of "request".
-template <typename T>
-Result<T> request_arg(const CommandArgs& args, Result<T> (*reader)(const nlohmann::json&)) {
-  Result<nlohmann::json> value = args.required_value("request");
-  if (!value) return Error{value.error()};
-  Result<T> read = reader(*value);
-  if (!read) return Error{args.error("request", read.error())};
-  return read;
+Result<GenerateImageArgs> GenerateImageArgs::read(const CommandArgs& args) {
+  return gather<GenerateImageArgs>(args.record("request", &read_image_gen_request));
 }
 
+Result<GenerateVideoArgs> GenerateVideoArgs::read(const CommandArgs& args) {
+  return gather<GenerateVideoArgs>(args.record("request", &read_video_gen_request));
+}
+
+Result<ProxyVideoArgs> ProxyVideoArgs::read(const CommandArgs& args) {
+  return gather<ProxyVideoArgs>(args.required_string("url"), args.required_string("provider"));
+}
+
+namespace {
+
 Result<std::string> as_json_string(const Result<std::string>& answer) {
-  if (!answer) return Error{answer.error()};
+  if (!answer) return answer.failure();
   return compact(nlohmann::json(*answer));
 }
 
 }  // namespace
 
-Result<std::string> generate_image(const CommandArgs& args, CommandContext& context) {
-  Result<ImageGenRequest> request = request_arg(args, &read_image_gen_request);
-  if (!request) return Error{request.error()};
-  return as_json_string(generate_image_data_url(context.services, *request));
+Result<std::string> generate_image(const GenerateImageArgs& args, CommandContext& context) {
+  return as_json_string(generate_image_data_url(context.services, args.request));
 }
 
-Result<std::string> generate_video(const CommandArgs& args, CommandContext& context) {
-  Result<VideoGenRequest> request = request_arg(args, &read_video_gen_request);
-  if (!request) return Error{request.error()};
-  return as_json_string(generate_video_url(context.services, *request));
+Result<std::string> generate_video(const GenerateVideoArgs& args, CommandContext& context) {
+  return as_json_string(generate_video_url(context.services, args.request));
 }
 
-Result<std::string> proxy_video(const CommandArgs& args, CommandContext& context) {
-  Result<std::string> url = args.required_string("url");
-  if (!url) return Error{url.error()};
-  if (auto provider = args.required_string("provider"); !provider) return Error{provider.error()};  // required, not used
-  return proxy_video_bytes_json(context.services, *url);
+Result<std::string> proxy_video(const ProxyVideoArgs& args, CommandContext& context) {
+  return proxy_video_bytes_json(context.services, args.url);  // `provider` is required, not used
 }
 
 }  // namespace zirvanta::media

@@ -3,9 +3,13 @@
 #include <thread>
 
 #include "call_recorder.hpp"
+#include "conversation/commands.hpp"
+#include "credentials/commands.hpp"
 #include "credentials/memory_store.hpp"
 #include "dispatch/dispatch.hpp"
+#include "dispatch/records.hpp"
 #include "dispatch/sleeper.hpp"
+#include "media/commands.hpp"
 
 using namespace zirvanta;
 using zirvanta::test_support::make_call;
@@ -137,6 +141,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid args `request` for command `generate_image`: invalid type: null, expected struct ImageGenRequest"},
         ArgCase{"generate_video", "{}",
                 "invalid args `request` for command `generate_video`: command generate_video missing required key request"},
+        // Record arguments end with their reader's text; the first failing argument decides.
+        ArgCase{"stream_text", R"({"messages":[{"role":"user"}],"model":"m","target":{}})",
+                "invalid args `messages` for command `stream_text`: missing field `content`"},
+        ArgCase{"stream_text", R"({"messages":{},"model":1})",
+                "invalid args `messages` for command `stream_text`: invalid type: map, expected a sequence"},
+        ArgCase{"stream_text", R"({"messages":[],"model":"m","target":{"modelId":"m"}})",
+                "invalid args `target` for command `stream_text`: missing field `providerId`"},
+        ArgCase{"stream_text", R"({"messages":[],"model":"m"})",
+                "invalid args `target` for command `stream_text`: command stream_text missing required key target"},
+        ArgCase{"generate_title_with_target", R"({"prompt":"p","model":"m","target":["openai"]})",
+                "invalid args `target` for command `generate_title_with_target`: invalid length 1, expected struct "
+                "ProviderTarget with 2 elements"},
+        ArgCase{"generate_title_with_target", R"({"prompt":"p","target":{}})",
+                "invalid args `model` for command `generate_title_with_target`: command generate_title_with_target "
+                "missing required key model"},
+        ArgCase{"generate_title", R"({"prompt":"p","model":7})",
+                "invalid args `model` for command `generate_title`: invalid type: integer `7`, expected a string"},
+        ArgCase{"generate_image", R"({"request":{"model":5}})",
+                "invalid args `request` for command `generate_image`: invalid type: integer `5`, expected a string"},
+        ArgCase{"generate_image", R"({"request":["p","m","openai","x"]})",
+                "invalid args `request` for command `generate_image`: invalid length 4, expected fewer elements in array"},
+        ArgCase{"generate_video", R"({"request":["p","m","gemini",null]})",
+                "invalid args `request` for command `generate_video`: invalid length 4, expected struct VideoGenRequest "
+                "with 5 elements"},
+        ArgCase{"generate_video", R"({"request":{"prompt":"p","model":"m"}})",
+                "invalid args `request` for command `generate_video`: missing field `provider`"},
         ArgCase{"verify_openai_compatible_provider", R"({"key":"k"})",
                 "invalid args `baseUrl` for command `verify_openai_compatible_provider`: command verify_openai_compatible_provider missing required key baseUrl"}));
 
@@ -160,6 +190,74 @@ TEST(OptionalArguments, AbsentOrNullCountAsNotGiven) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, "Please set the gemini API key in settings.") << args;
   }
+}
+
+namespace {
+
+/// Whether the command's argument record reads from `args` (the body is not run).
+template <typename Args>
+::testing::AssertionResult reads(const std::string& command, const char* args) {
+  platform::Payload payload;
+  payload.json = nlohmann::json::parse(args);
+  Result<Args> read = Args::read(CommandArgs(command, payload));
+  if (read) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << read.error();
+}
+
+}  // namespace
+
+TEST(ArgumentRecords, EveryCommandReadsTheArgumentsThePageSends) {
+  using namespace conversation;
+  using namespace credentials;
+  using namespace media;
+  EXPECT_TRUE(reads<StreamTextArgs>(
+      "stream_text", R"({"messages":[["user","hi"]],"model":"m","target":{"providerId":"openai","modelId":"m"}})"));
+  EXPECT_TRUE(reads<ProxyVideoArgs>("proxy_video", R"({"url":"https://x","provider":"gemini"})"));
+  EXPECT_TRUE(reads<GetApiKeyArgs>("get_api_key", R"({"provider":"openai"})"));
+  EXPECT_TRUE(reads<SaveApiKeyArgs>("save_api_key", R"({"provider":"openai","key":""})"));
+  EXPECT_TRUE(reads<GenerateTitleArgs>("generate_title", R"({"prompt":"p","model":"m","provider":"openai"})"));
+  EXPECT_TRUE(reads<GenerateImageArgs>("generate_image", R"({"request":{"prompt":"p","model":"m","provider":"openai"}})"));
+  EXPECT_TRUE(reads<GenerateVideoArgs>("generate_video", R"({"request":["p","m","gemini",null,"16:9"]})"));
+  EXPECT_TRUE(reads<VerifyProviderKeyArgs>("verify_provider_key", R"({"provider":"groq","key":"k"})"));
+  EXPECT_TRUE(reads<GenerateTitleWithTargetArgs>(
+      "generate_title_with_target", R"({"prompt":"p","model":"m","target":["custom:1","http://127.0.0.1"]})"));
+  EXPECT_TRUE(reads<ListOpenAiCompatibleModelsArgs>("list_openai_compatible_models", R"({"providerId":"custom:1"})"));
+  EXPECT_TRUE(reads<VerifyOpenAiCompatibleProviderArgs>("verify_openai_compatible_provider",
+                                                        R"({"baseUrl":"http://127.0.0.1","key":"k"})"));
+}
+
+namespace {
+
+struct EchoArgs {
+  std::vector<Message> messages;
+  std::optional<std::string> model;
+  ProviderTarget target;
+  static Result<EchoArgs> read(const CommandArgs& args) {
+    return gather<EchoArgs>(args.record("messages", &read_message_list), args.optional_string("model"),
+                            args.record("target", &read_provider_target));
+  }
+};
+
+Result<std::string> echo(const EchoArgs& args, CommandContext&) {
+  nlohmann::json answer = {{"messages", json_array_of_messages(args.messages)},
+                           {"model", args.model.value_or("<none>")},
+                           {"provider", args.target.provider_id},
+                           {"baseUrl", args.target.base_url.value_or("<none>")}};
+  return answer.dump();
+}
+
+}  // namespace
+
+TEST(ArgumentRecords, ATypedBodyGetsTheRecordAsRead) {
+  Dispatcher own(Services{}, {{"echo", with_args(&echo)}});
+  test_support::Outcome outcome = answer(
+      own, "echo", nlohmann::json::parse(R"({"messages":[{"role":"user","content":"hi"}],"model":null,
+                                              "target":{"providerId":"custom:2","baseUrl":"http://127.0.0.1:1/v1"}})"));
+  EXPECT_TRUE(outcome.ok) << outcome.text;
+  EXPECT_EQ(outcome.text, R"({"baseUrl":"http://127.0.0.1:1/v1","messages":[{"content":"hi","role":"user"}],)"
+                          R"("model":"<none>","provider":"custom:2"})");
+  outcome = answer(own, "echo", nlohmann::json::parse(R"({"messages":[],"model":3,"target":5})"));
+  EXPECT_EQ(outcome.text, "invalid args `model` for command `echo`: invalid type: integer `3`, expected a string");
 }
 
 TEST(CommandTasks, AnExceptionBecomesTheCallsErrorText) {

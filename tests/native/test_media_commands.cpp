@@ -73,10 +73,10 @@ class MediaCommands : public ::testing::Test {
     Result<std::string> result = body(args, context);
     return result ? Outcome{true, *result} : Outcome{false, result.error()};
   }
-  Outcome image(json request) { return run(&media::generate_image, "generate_image", {{"request", std::move(request)}}); }
-  Outcome video(json request) { return run(&media::generate_video, "generate_video", {{"request", std::move(request)}}); }
+  Outcome image(json request) { return run(with_args(&media::generate_image), "generate_image", {{"request", std::move(request)}}); }
+  Outcome video(json request) { return run(with_args(&media::generate_video), "generate_video", {{"request", std::move(request)}}); }
   Outcome proxy(const std::string& url, const std::string& provider = "google") {
-    return run(&media::proxy_video, "proxy_video", {{"url", url}, {"provider", provider}});
+    return run(with_args(&media::proxy_video), "proxy_video", {{"url", url}, {"provider", provider}});
   }
 
   /// The requests ("POST /v1/videos") and the waits ("sleep 5000") in the order they happened.
@@ -177,7 +177,7 @@ TEST_F(MediaCommands, ImageKeysAreReadOnlyUnderTheRoutesId) {
   EXPECT_EQ(image({{"prompt", "p"}, {"model", "m"}, {"provider", "openai"}}), failed("Please set the openai API key in settings."));
   EXPECT_EQ(image(json::array({"p", "m", "gemini", "extra"})),
             failed("invalid args `request` for command `generate_image`: invalid length 4, expected fewer elements in array"));
-  EXPECT_EQ(run(&media::generate_image, "generate_image", json::object()),
+  EXPECT_EQ(run(with_args(&media::generate_image), "generate_image", json::object()),
             failed("invalid args `request` for command `generate_image`: command generate_image missing required key request"));
   EXPECT_EQ(fake_.request_count(), 0u);
 }
@@ -414,7 +414,7 @@ TEST_F(MediaCommands, ProxyAnswersTheBytesFetchedWithTheGeminiKey) {
 TEST_F(MediaCommands, ProxyKeyFallbacksAndArguments) {
   fake_.on("GET", "/v", FakeAnswer::text(200, "x", "video/mp4"));
   EXPECT_EQ(proxy(fake_.url("/v")), failed("API Key not found"));
-  EXPECT_EQ(run(&media::proxy_video, "proxy_video", {{"url", fake_.url("/v")}}),
+  EXPECT_EQ(run(with_args(&media::proxy_video), "proxy_video", {{"url", fake_.url("/v")}}),
             failed("invalid args `provider` for command `proxy_video`: command proxy_video missing required key provider"));
   EXPECT_EQ(fake_.request_count(), 0u);
   keys({{"google", "gg-2"}});

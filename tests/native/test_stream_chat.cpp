@@ -279,7 +279,7 @@ TEST_F(StreamChat, TheCommandReadsItsArgumentsThenStreamsWithItsStreamId) {
     platform::Payload payload;
     payload.json = nlohmann::json::parse(arguments);
     CommandContext context{events, services};
-    auto answer = stream_text(CommandArgs("stream_text", payload), context);
+    auto answer = with_args(&stream_text)(CommandArgs("stream_text", payload), context);
     return answer ? *answer : "!" + answer.error();
   };
   const std::string prefix = "!invalid args `";

@@ -8,7 +8,7 @@ runs="${1:-20000}"
 out=build/fuzz
 mkdir -p "$out"
 sources=(src/conversation/stream_readers.cpp src/conversation/chunk_scan.cpp src/net/http.cpp src/net/text.cpp
-         src/net/url.cpp src/net/base_url.cpp)
+         src/net/url.cpp src/net/base_url.cpp src/dispatch/command_args.cpp src/dispatch/records.cpp)
 for target in tests/fuzz/*_fuzz.cpp; do
   name="$(basename "$target" .cpp)"
   clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -9,17 +9,20 @@
 
 #include "platform/context.hpp"
 #include "platform/ipc.hpp"
+#include "platform/permissions.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::platform {
 
 class ServiceHost;
 
-/// A platform service, reached from the page as "plugin:" + name + "|" + operation.
+/// A platform service, reached from the page as "plugin:" + name + "|" + operation. The router
+/// checks the grant once and hands the service the scope the passing call brings.
 struct Service {
+  using Handle = std::function<void(const std::string& operation, CommandCall call, const CallScope& scope, ServiceHost& host)>;
   std::string name;
   std::vector<std::string> page_scripts;  // run in every page at document start, after the bridge
-  std::function<void(const std::string& operation, CommandCall call, ServiceHost& host)> handle;
+  Handle handle;
 };
 
 /// How this build runs: decided by main from build options, never by the page.

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/gobject_ptr.hpp"
+#include "platform/protocol.hpp"
+
 namespace zirvanta::platform {
 
 PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -19,14 +22,29 @@ PendingReply::~PendingReply() {
 
 void PendingReply::send(bool ok, const std::string& text) {
   if (!reply_) return;
+  // The page gets UTF-8 text or nothing at all: an answer echoing bad bytes must still arrive.
+  GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
   if (ok) {
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    JSCValue* value = jsc_value_new_string(context_, valid.get());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   } else {
-    webkit_script_message_reply_return_error_message(reply_, text.c_str());
+    webkit_script_message_reply_return_error_message(reply_, valid.get());
   }
 }
+
+namespace {
+
+/// "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver([": the start of one batch of events.
+const std::string& deliver_call() {
+  static const std::string call = [] {
+    const std::string bridge = "window." + std::string(protocol::kBridgeGlobal);
+    return bridge + "&&" + bridge + "." + std::string(protocol::kDeliverFunction) + "([";
+  }();
+  return call;
+}
+
+}  // namespace
 
 void PageQueue::close() {
   std::lock_guard lock(mutex_);
@@ -134,7 +152,7 @@ void PageQueue::drain() {
       flush_events();
       item.reply->send(item.ok, item.text);
     } else {
-      script += script.empty() ? "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver([" : ",";
+      script += script.empty() ? deliver_call() : ",";
       script += item.text;
     }
   }

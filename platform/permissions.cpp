@@ -55,9 +55,24 @@ bool CallScope::allows(const std::string& field, std::string_view value, GlobKin
   return std::any_of(allow.begin(), allow.end(), matches) && std::none_of(deny.begin(), deny.end(), matches);
 }
 
+std::optional<ServiceCommand> parse_service_command(std::string_view name) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (name.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string_view rest = name.substr(kPrefix.size());
+  std::size_t bar = rest.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return ServiceCommand{std::string(name), std::string(rest.substr(0, bar)), std::string(rest.substr(bar + 1))};
+}
+
 std::optional<CallScope> PermissionAuthority::check(const std::string& command, const Caller& caller) const {
+  std::optional<ServiceCommand> parsed = parse_service_command(command);
+  if (!parsed) return std::nullopt;
+  return check(*parsed, caller);
+}
+
+std::optional<CallScope> PermissionAuthority::check(const ServiceCommand& command, const Caller& caller) const {
   if (!caller.top_frame) return std::nullopt;
-  auto grant = capability_.grants.find(command);
+  auto grant = capability_.grants.find(command.name);
   if (grant == capability_.grants.end()) return std::nullopt;
   const bool local = std::find(local_origins_.begin(), local_origins_.end(), caller.origin) != local_origins_.end();
 
@@ -76,9 +91,8 @@ std::optional<CallScope> PermissionAuthority::check(const std::string& command, 
     }
   }
   if (!scope) return std::nullopt;
-  // "plugin:" + service + "|" + command: the service's global scope applies to every grant of it.
-  std::string_view rest = std::string_view(command).substr(7);
-  auto global = capability_.global_scopes.find(std::string(rest.substr(0, rest.find('|'))));
+  // The service's global scope applies to every grant of it.
+  auto global = capability_.global_scopes.find(command.service);
   if (global != capability_.global_scopes.end()) {
     scope->allow.insert(scope->allow.end(), global->second.allow.begin(), global->second.allow.end());
     scope->deny.insert(scope->deny.end(), global->second.deny.begin(), global->second.deny.end());

@@ -63,6 +63,16 @@ struct CallScope {
   bool allows(const std::string& field, std::string_view value, GlobKind kind = GlobKind::text) const;
 };
 
+/// A platform service call's name, read once: "plugin:" + service + "|" + operation.
+struct ServiceCommand {
+  std::string name;  // the whole name, as the grants are keyed
+  std::string service;
+  std::string operation;
+};
+
+/// The parts of a "plugin:" name; nothing when the name has no "plugin:" prefix or no "|".
+std::optional<ServiceCommand> parse_service_command(std::string_view name);
+
 class PermissionAuthority {
  public:
   PermissionAuthority() = default;
@@ -70,6 +80,7 @@ class PermissionAuthority {
       : capability_(std::move(capability)), local_origins_(std::move(local_origins)) {}
 
   /// The call's scope when it passes; nothing when it must be refused.
+  std::optional<CallScope> check(const ServiceCommand& command, const Caller& caller) const;
   std::optional<CallScope> check(const std::string& command, const Caller& caller) const;
   bool allows(const std::string& command, const Caller& caller) const { return check(command, caller).has_value(); }
 

@@ -7,6 +7,7 @@
 #include "platform/ipc.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace zirvanta::platform {
 
@@ -15,6 +16,8 @@ class ServiceHost {
   virtual ~ServiceHost() = default;
   virtual const AppContext& context() const = 0;
   virtual GtkWindow* window() const = 0;
+  /// The window's web view (a WebKitWebView), or null when it is gone.
+  virtual GtkWidget* web_view() const { return nullptr; }
   /// Adds a listener of `event` calling the page callback `handler_id`; answers its id.
   virtual unsigned listen(const std::string& event, unsigned handler_id) = 0;
   virtual void unlisten(const std::string& event, unsigned listener_id) = 0;

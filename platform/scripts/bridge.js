@@ -1,5 +1,7 @@
 // The page bridge: the only door from the page to native code. Injected at document start into
 // the app origin's top frame only; the per-run key lives in this closure and nowhere else.
+// The names it shares with native code (the message handler, window.__ZIRVANTA__ and its
+// deliver function) are listed in platform/protocol.hpp.
 (() => {
   "use strict";
   const RUN_KEY = "@RUN_KEY@";
@@ -31,6 +33,9 @@
   }
 
   function invoke(cmd, args, options) {
+    // A lone surrogate cannot become the UTF-8 text the message carries: refused here, so the
+    // call still settles.
+    if (!String(cmd).isWellFormed()) return Promise.reject("The call's command name is not valid text.");
     let message;
     const headers = headerText(options);
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {

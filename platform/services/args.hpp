@@ -1,5 +1,7 @@
 #pragma once
 // Reading a service call's named arguments, and the texts every service answers with.
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -23,18 +25,39 @@ inline std::optional<std::string> text_arg(const CommandCall& call, const char* 
   return value->get<std::string>();
 }
 
+/// An optional member of an options object, read with its type checked: nothing when it is
+/// absent or null, an error naming it when it has another type.
+inline Result<std::optional<bool>> bool_option(const nlohmann::json& options, const char* name) {
+  if (!options.is_object()) return std::optional<bool>();
+  auto found = options.find(name);
+  if (found == options.end() || found->is_null()) return std::optional<bool>();
+  if (!found->is_boolean()) return Error{"`" + std::string(name) + "` must be true or false"};
+  return std::optional<bool>(found->get<bool>());
+}
+
+inline Result<std::optional<std::string>> text_option(const nlohmann::json& options, const char* name) {
+  if (!options.is_object()) return std::optional<std::string>();
+  auto found = options.find(name);
+  if (found == options.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return Error{"`" + std::string(name) + "` must be a text"};
+  return std::optional<std::string>(found->get<std::string>());
+}
+
+/// A whole number argument that fits `unsigned` (ids and handles); nothing otherwise.
+inline std::optional<unsigned> id_arg(const CommandCall& call, const char* key) {
+  const nlohmann::json* value = member(call, key);
+  if (!value || !value->is_number_unsigned()) return std::nullopt;
+  const auto number = value->get<std::uint64_t>();
+  if (number > std::numeric_limits<unsigned>::max()) return std::nullopt;
+  return static_cast<unsigned>(number);
+}
+
 inline std::string invalid_arg(const std::string& key, const std::string& operation, const std::string& what) {
   return "invalid args `" + key + "` for command `" + operation + "`: " + what;
 }
 
 inline std::string unsupported(const std::string& service, const std::string& operation) {
   return "plugin:" + service + "|" + operation + " is not supported on this platform";
-}
-
-/// The scope this call brings (its grant already passed the check on the way in).
-inline CallScope call_scope(const CommandCall& call, const ServiceHost& host) {
-  Caller caller{call.window_label, call.origin, call.top_frame};
-  return host.context().authority.check(call.name, caller).value_or(CallScope{});
 }
 
 /// Answers a call that has no result: null, or the error text.

@@ -20,7 +20,7 @@ using json = nlohmann::json;
 using Answer = Result<json>;
 
 Service answering(std::string name, std::function<Answer(const std::string&, const CommandCall&, ServiceHost&)> answer) {
-  return Service{name, {}, [name, answer](const std::string& operation, CommandCall call, ServiceHost& host) {
+  return Service{name, {}, [name, answer](const std::string& operation, CommandCall call, const CallScope&, ServiceHost& host) {
                    Answer result = answer(operation, call, host);
                    if (result) {
                      call.reply.resolve(json_text(*result));
@@ -72,12 +72,26 @@ Answer path_answer(const std::string& operation, const CommandCall& call, Servic
   if (operation == "resolve_directory") return Error{unsupported("path", operation)};
   auto path = path_arg(call, operation);
   if (!path) return Error{path.error()};
-  if (operation == "basename") return json(base_name(*path, text_arg(call, "ext").value_or("")));
+  if (operation == "basename") {
+    auto ext = text_option(call.payload.json, "ext");
+    if (!ext) return Error{invalid_arg("ext", operation, ext.error())};
+    return json(base_name(*path, ext->value_or("")));
+  }
   if (operation == "dirname") return json(dir_name(*path));
   if (operation == "extname") return json(extension_of(*path));
   if (operation == "is_absolute") return json(!path->empty() && path->front() == '/');
   if (operation == "normalize") return json(normalize_path(*path));
   return Error{unsupported("path", operation)};
+}
+
+/// A screen coordinate in device pixels: a finite number within the range of the toolkit's ints.
+Result<int> coordinate_arg(const CommandCall& call, const char* key, const std::string& operation) {
+  constexpr double kLimit = 1 << 30;  // far beyond any screen, and safe to convert
+  const json* value = member(call, key);
+  if (!value || !value->is_number()) return Error{invalid_arg(key, operation, "expected the point's x and y")};
+  const double number = value->get<double>();
+  if (!(number >= -kLimit && number <= kLimit)) return Error{invalid_arg(key, operation, "the point is outside any screen")};
+  return static_cast<int>(number);
 }
 
 json size_of(int width, int height, int scale) { return {{"width", width * scale}, {"height", height * scale}}; }
@@ -101,6 +115,14 @@ Answer window_answer(const std::string& operation, const CommandCall& call, Serv
   if (auto label = text_arg(call, "label"); label && *label != call.window_label) return Error{"window not found: " + *label};
   GtkWindow* window = host.window();
   if (operation == "get_all_windows") return json::array({call.window_label});
+  std::optional<std::pair<int, int>> point_arg;
+  if (operation == "monitor_from_point") {
+    auto x = coordinate_arg(call, "x", operation);
+    auto y = coordinate_arg(call, "y", operation);
+    if (!x) return Error{x.error()};
+    if (!y) return Error{y.error()};
+    point_arg.emplace(*x, *y);
+  }
   if (!window) return Error{"the window is gone"};
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* surface = gtk_widget_get_window(widget);
@@ -166,19 +188,13 @@ Answer window_answer(const std::string& operation, const CommandCall& call, Serv
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) list.push_back(monitor_record(gdk_display_get_monitor(display, i)));
     return list;
   }
-  if (operation == "monitor_from_point") {
-    const json* x = member(call, "x");
-    const json* y = member(call, "y");
-    if (!x || !y || !x->is_number() || !y->is_number()) return Error{invalid_arg("x", operation, "expected the point's x and y")};
-    return monitor_record(gdk_display_get_monitor_at_point(display, x->get<int>() / scale, y->get<int>() / scale));
-  }
+  if (point_arg) return monitor_record(gdk_display_get_monitor_at_point(display, point_arg->first / scale, point_arg->second / scale));
   return Error{unsupported("window", operation)};
 }
 
 Answer webview_answer(const std::string& operation, const CommandCall& call, ServiceHost& host) {
   if (operation == "get_all_webviews") return json::array({{{"label", call.window_label}, {"windowLabel", call.window_label}}});
-  GtkWindow* window = host.window();
-  GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+  GtkWidget* view = host.web_view();
   if (!view || !WEBKIT_IS_WEB_VIEW(view)) return Error{"the web view is gone"};
   const int scale = gtk_widget_get_scale_factor(view);
   GtkAllocation area{};

@@ -15,6 +15,14 @@
 
 namespace zirvanta::platform::services {
 
+std::string shown_message_text(const std::string& text) {
+  if (text.size() <= kMaxMessageBytes) return text;
+  // Cut on a character boundary: a box of megabytes would keep the window busy for seconds.
+  std::size_t end = kMaxMessageBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "…";
+}
+
 namespace {
 
 MessageKind message_kind(const std::optional<std::string>& kind) {
@@ -29,9 +37,14 @@ void message(CommandCall call, ServiceHost& host) {
     call.reply.reject(invalid_arg("message", "message", "command message missing required key message"));
     return;
   }
-  const std::string title = text_arg(call, "title").value_or(host.context().config.product_name);
+  const nlohmann::json& args = call.payload.json;  // an object here: the message text was found in it
+  auto title = text_option(args, "title");
+  auto kind = text_option(args, "kind");
+  if (!title) return call.reply.reject(invalid_arg("title", "message", title.error()));
+  if (!kind) return call.reply.reject(invalid_arg("kind", "message", kind.error()));
   auto reply = std::make_shared<Responder>(std::move(call.reply));
-  show_message(host.window(), title, *text, message_kind(text_arg(call, "kind")), [reply] { reply->resolve("null"); });
+  show_message(host.window(), title->value_or(host.context().config.product_name), shown_message_text(*text),
+               message_kind(*kind), [reply] { reply->resolve("null"); });
 }
 
 void choose(CommandCall call, ServiceHost& host, bool save, const std::shared_ptr<WritablePaths>& writable) {
@@ -59,7 +72,7 @@ void choose(CommandCall call, ServiceHost& host, bool save, const std::shared_pt
 Service dialog(std::shared_ptr<WritablePaths> writable) {
   return Service{"dialog",
                  {std::string(page_scripts::dialogs())},
-                 [writable](const std::string& operation, CommandCall call, ServiceHost& host) {
+                 [writable](const std::string& operation, CommandCall call, const CallScope&, ServiceHost& host) {
                    if (operation == "message") return message(std::move(call), host);
                    if (operation == "open") return choose(std::move(call), host, false, writable);
                    if (operation == "save") return choose(std::move(call), host, true, writable);

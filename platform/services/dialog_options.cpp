@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/services/args.hpp"
 #include "platform/services/paths.hpp"
 
 namespace zirvanta::platform::services {
@@ -17,12 +18,22 @@ bool is_folder(const std::string& path) {
 
 Result<FileChoice> file_choice(const nlohmann::json& options, bool save, const std::string& downloads) {
   if (!options.is_object()) return Error{"expected an object of dialog options"};
+  auto directory = bool_option(options, "directory");
+  auto multiple = bool_option(options, "multiple");
+  auto title = text_option(options, "title");
+  auto default_path = text_option(options, "defaultPath");
+  for (const std::string* error : {directory ? nullptr : &directory.error(), multiple ? nullptr : &multiple.error(),
+                                   title ? nullptr : &title.error(), default_path ? nullptr : &default_path.error()}) {
+    if (error) return Error{*error};
+  }
+
   FileChoice choice;
-  choice.mode = save ? FileChoice::Mode::save
-                     : options.value("directory", false) ? FileChoice::Mode::open_folder : FileChoice::Mode::open_file;
-  if (options.contains("title") && options["title"].is_string()) choice.title = options["title"].get<std::string>();
+  choice.mode = save                        ? FileChoice::Mode::save
+                : directory->value_or(false) ? FileChoice::Mode::open_folder
+                                             : FileChoice::Mode::open_file;
+  choice.title = title->value_or("");
   if (choice.title.empty()) choice.title = save ? "Save File" : choice.mode == FileChoice::Mode::open_folder ? "Select Folder" : "Open File";
-  choice.multiple = !save && options.value("multiple", false);
+  choice.multiple = !save && multiple->value_or(false);
 
   if (options.contains("filters") && !options["filters"].is_null()) {
     if (!options["filters"].is_array()) return Error{"`filters` must be a list"};
@@ -39,8 +50,7 @@ Result<FileChoice> file_choice(const nlohmann::json& options, bool save, const s
     }
   }
 
-  std::string path;
-  if (options.contains("defaultPath") && options["defaultPath"].is_string()) path = options["defaultPath"].get<std::string>();
+  const std::string path = default_path->value_or("");
   const bool absolute = !path.empty() && path.front() == '/';
   if (save) {
     if (absolute && (path.back() == '/' || is_folder(path))) {

@@ -10,6 +10,10 @@
 
 namespace zirvanta::platform::services {
 
+/// A message box shows at most this many bytes of its text, then "…".
+inline constexpr std::size_t kMaxMessageBytes = 4000;
+std::string shown_message_text(const std::string& text);
+
 /// `options`: `title`, `defaultPath`, `directory`, `multiple`, `filters` ({name, extensions}).
 /// A save path without a folder is proposed in `downloads`.
 Result<FileChoice> file_choice(const nlohmann::json& options, bool save, const std::string& downloads);

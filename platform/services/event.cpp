@@ -7,7 +7,7 @@ namespace zirvanta::platform::services {
 
 namespace {
 
-void handle(const std::string& operation, CommandCall call, ServiceHost& host) {
+void handle(const std::string& operation, CommandCall call, const CallScope&, ServiceHost& host) {
   const nlohmann::json* event = member(call, "event");
   if (!event || !event->is_string()) {
     call.reply.reject("invalid args `event` for command `" + operation + "`: expected an event name");
@@ -15,15 +15,14 @@ void handle(const std::string& operation, CommandCall call, ServiceHost& host) {
   }
   const std::string name = event->get<std::string>();
   if (operation == "listen") {
-    const nlohmann::json* handler = member(call, "handler");
-    if (!handler || !handler->is_number_unsigned()) {
+    auto handler = id_arg(call, "handler");
+    if (!handler) {
       call.reply.reject("invalid args `handler` for command `listen`: expected a callback id");
       return;
     }
-    call.reply.resolve(std::to_string(host.listen(name, handler->get<unsigned>())));
+    call.reply.resolve(std::to_string(host.listen(name, *handler)));
   } else if (operation == "unlisten") {
-    const nlohmann::json* id = member(call, "eventId");
-    if (id && id->is_number_unsigned()) host.unlisten(name, id->get<unsigned>());
+    if (auto id = id_arg(call, "eventId")) host.unlisten(name, *id);
     call.reply.resolve("null");
   } else if (operation == "emit" || operation == "emit_to") {
     const nlohmann::json* payload = member(call, "payload");

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/page_json.hpp"
 #include "platform/services/args.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/services.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 std::string refused_path(const std::string& path) { return "Not allowed to access path " + path; }
 
-void write_text_file(CommandCall call, ServiceHost& host, const std::shared_ptr<WritablePaths>& writable) {
+void write_text_file(CommandCall call, const CallScope& scope, const std::shared_ptr<WritablePaths>& writable) {
   if (!call.payload.is_bytes) {
     call.reply.reject(invalid_arg("contents", "write_text_file", "expected the file's text as the call's raw body"));
     return;
@@ -25,22 +26,27 @@ void write_text_file(CommandCall call, ServiceHost& host, const std::shared_ptr<
     call.reply.reject(invalid_arg("path", "write_text_file", "expected a percent-encoded path header"));
     return;
   }
+  if (!g_utf8_validate(decoded.get(), -1, nullptr)) {
+    call.reply.reject(invalid_arg("path", "write_text_file", "the path header is not UTF-8 once decoded"));
+    return;
+  }
   const std::string path = decoded.get();
 
   WriteOptions options;
   if (auto found = call.headers.find("options"); found != call.headers.end() && !found->second.empty()) {
-    nlohmann::json parsed = nlohmann::json::parse(found->second, nullptr, false);
-    if (!parsed.is_object() && !parsed.is_null()) {
+    auto parsed = parse_page_json(found->second, "The write options");
+    if (!parsed || (!parsed->is_object() && !parsed->is_null())) {
       call.reply.reject(invalid_arg("options", "write_text_file", "expected a JSON object of write options"));
       return;
     }
-    if (parsed.is_object()) {
-      if (parsed.contains("append") && parsed["append"].is_boolean()) options.append = parsed["append"].get<bool>();
-      if (parsed.contains("create") && parsed["create"].is_boolean()) options.create = parsed["create"].get<bool>();
+    for (auto [name, flag] : {std::pair{"append", &options.append}, std::pair{"create", &options.create}}) {
+      auto value = bool_option(*parsed, name);
+      if (!value) return call.reply.reject(invalid_arg("options", "write_text_file", value.error()));
+      if (*value) *flag = **value;
     }
   }
 
-  if (path.front() != '/' || !call_scope(call, host).allows("path", path, GlobKind::path)) {
+  if (path.front() != '/' || !scope.allows("path", path, GlobKind::path)) {
     call.reply.reject(refused_path(path));
     return;
   }
@@ -54,13 +60,13 @@ void write_text_file(CommandCall call, ServiceHost& host, const std::shared_ptr<
   spawn_task(std::move(job));  // off the main thread; a task that cannot start drops its reply, which rejects
 }
 
-void path_command(const std::string& operation, CommandCall call, ServiceHost& host) {
+void path_command(const std::string& operation, CommandCall call, const CallScope& scope) {
   auto path = text_arg(call, "path");
   if (!path) {
     call.reply.reject(invalid_arg("path", operation, "command " + operation + " missing required key path"));
     return;
   }
-  if (!call_scope(call, host).allows("path", *path, GlobKind::path)) {
+  if (!scope.allows("path", *path, GlobKind::path)) {
     call.reply.reject(refused_path(*path));
     return;
   }
@@ -70,10 +76,10 @@ void path_command(const std::string& operation, CommandCall call, ServiceHost& h
 }  // namespace
 
 Service fs(std::shared_ptr<WritablePaths> writable) {
-  return Service{"fs", {}, [writable](const std::string& operation, CommandCall call, ServiceHost& host) {
-                   if (operation == "write_text_file") return write_text_file(std::move(call), host, writable);
+  return Service{"fs", {}, [writable](const std::string& operation, CommandCall call, const CallScope& scope, ServiceHost&) {
+                   if (operation == "write_text_file") return write_text_file(std::move(call), scope, writable);
                    for (const char* reads_path : {"exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines"}) {
-                     if (operation == reads_path) return path_command(operation, std::move(call), host);
+                     if (operation == reads_path) return path_command(operation, std::move(call), scope);
                    }
                    call.reply.reject(unsupported("fs", operation));
                  }};

@@ -2,20 +2,21 @@
 // refused; the page fetches with the web view itself.
 #include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/system_handler.hpp"
 
 namespace zirvanta::platform::services {
 
 namespace {
 
-void fetch(CommandCall call, ServiceHost& host) {
+void fetch(CommandCall call, const CallScope& scope) {
   const nlohmann::json* config = member(call, "clientConfig");
   if (!config || !config->is_object() || !config->contains("url") || !(*config)["url"].is_string()) {
     call.reply.reject(invalid_arg("clientConfig", "fetch", "expected an object with a `url` text"));
     return;
   }
   const std::string url = (*config)["url"].get<std::string>();
-  if (!call_scope(call, host).allows("url", url)) {
-    call.reply.reject("url not allowed on the configured scope: " + url);
+  if (!scope.allows("url", url)) {
+    call.reply.reject("url not allowed on the configured scope: " + shown_uri(url));
     return;
   }
   call.reply.reject(unsupported("http", "fetch"));
@@ -24,8 +25,8 @@ void fetch(CommandCall call, ServiceHost& host) {
 }  // namespace
 
 Service http() {
-  return Service{"http", {}, [](const std::string& operation, CommandCall call, ServiceHost& host) {
-                   if (operation == "fetch") return fetch(std::move(call), host);
+  return Service{"http", {}, [](const std::string& operation, CommandCall call, const CallScope& scope, ServiceHost&) {
+                   if (operation == "fetch") return fetch(std::move(call), scope);
                    // No fetch ever starts, so no request id the other operations name exists.
                    if (operation == "fetch_send" || operation == "fetch_cancel" || operation == "fetch_read_body" ||
                        operation == "fetch_cancel_body") {

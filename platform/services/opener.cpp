@@ -9,7 +9,7 @@ namespace zirvanta::platform::services {
 
 namespace {
 
-void open_url(CommandCall call, ServiceHost& host) {
+void open_url(CommandCall call, const CallScope& scope) {
   auto url = text_arg(call, "url");
   if (!url) {
     call.reply.reject(invalid_arg("url", "open_url", "command open_url missing required key url"));
@@ -19,8 +19,8 @@ void open_url(CommandCall call, ServiceHost& host) {
     call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
     return;
   }
-  if (!call_scope(call, host).allows("url", *url)) {
-    call.reply.reject("Not allowed to open url " + *url);
+  if (!scope.allows("url", *url)) {
+    call.reply.reject("Not allowed to open url " + shown_uri(*url));
     return;
   }
   answer_done(call.reply, open_with_system_handler(*url, "opener"));
@@ -31,8 +31,8 @@ void open_url(CommandCall call, ServiceHost& host) {
 Service opener(bool open_links_on_click) {
   std::vector<std::string> scripts;
   if (open_links_on_click) scripts.emplace_back(page_scripts::opener_links());
-  return Service{"opener", std::move(scripts), [](const std::string& operation, CommandCall call, ServiceHost& host) {
-                   if (operation == "open_url") return open_url(std::move(call), host);
+  return Service{"opener", std::move(scripts), [](const std::string& operation, CommandCall call, const CallScope& scope, ServiceHost&) {
+                   if (operation == "open_url") return open_url(std::move(call), scope);
                    call.reply.reject(unsupported("opener", operation));
                  }};
 }

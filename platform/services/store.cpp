@@ -43,11 +43,10 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
     return call.reply.resolve(std::to_string(rid));
   }
 
-  const nlohmann::json* rid_arg = member(call, "rid");
-  if (!rid_arg || !rid_arg->is_number_unsigned())
-    return call.reply.reject(invalid_arg("rid", operation, "command " + operation + " missing required key rid"));
-  auto found = stores.values.find(rid_arg->get<unsigned>());
-  if (found == stores.values.end()) return call.reply.reject("The store " + json_text(*rid_arg) + " is not open");
+  auto rid = id_arg(call, "rid");
+  if (!rid) return call.reply.reject(invalid_arg("rid", operation, "command " + operation + " missing required key rid"));
+  auto found = stores.values.find(*rid);
+  if (found == stores.values.end()) return call.reply.reject("The store " + std::to_string(*rid) + " is not open");
   nlohmann::ordered_json& values = found->second;
 
   if (operation == "keys" || operation == "values" || operation == "entries") {
@@ -86,7 +85,7 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
 Service store(std::shared_ptr<ResourceTable> resources) {
   auto stores = std::make_shared<Stores>();
   stores->resources = std::move(resources);
-  return Service{"store", {}, [stores](const std::string& operation, CommandCall call, ServiceHost&) {
+  return Service{"store", {}, [stores](const std::string& operation, CommandCall call, const CallScope&, ServiceHost&) {
                    handle(stores, operation, std::move(call));
                  }};
 }
@@ -94,13 +93,11 @@ Service store(std::shared_ptr<ResourceTable> resources) {
 Service store() { return store(run_resources()); }
 
 Service resources(std::shared_ptr<ResourceTable> table) {
-  return Service{"resources", {}, [table](const std::string& operation, CommandCall call, ServiceHost&) {
+  return Service{"resources", {}, [table](const std::string& operation, CommandCall call, const CallScope&, ServiceHost&) {
                    if (operation != "close") return call.reply.reject(unsupported("resources", operation));
-                   const nlohmann::json* rid = member(call, "rid");
-                   if (!rid || !rid->is_number_unsigned())
-                     return call.reply.reject(invalid_arg("rid", "close", "command close missing required key rid"));
-                   if (!table->close(rid->get<unsigned>()))
-                     return call.reply.reject("The resource " + json_text(*rid) + " does not exist");
+                   auto rid = id_arg(call, "rid");
+                   if (!rid) return call.reply.reject(invalid_arg("rid", "close", "command close missing required key rid"));
+                   if (!table->close(*rid)) return call.reply.reject("The resource " + std::to_string(*rid) + " does not exist");
                    call.reply.resolve("null");
                  }};
 }

@@ -1,9 +1,11 @@
 #include "config/permissions.hpp"
 
+#include "platform/protocol.hpp"
+
 namespace zirvanta {
 
 platform::PermissionAuthority permission_authority() {
-  return platform::PermissionAuthority(resolved_capability(), {"app://localhost"});
+  return platform::PermissionAuthority(resolved_capability(), {std::string(platform::protocol::kAppOrigin)});
 }
 
 }  // namespace zirvanta

@@ -28,3 +28,31 @@ TEST(PermissionAuthority, GrantsOnlyNamedCommandsToTheMainWindowOfTheAppOrigin) 
   EXPECT_EQ(zirvanta::platform::PermissionAuthority::refusal("plugin:updater|check"),
             "Command plugin:updater|check not allowed by ACL");
 }
+
+TEST(ServiceCommand, IsReadOnceIntoServiceAndOperation) {
+  using zirvanta::platform::parse_service_command;
+  struct Case {
+    const char* name;
+    bool parsed;
+    const char* service;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"plugin:event|listen", true, "event", "listen"},
+      {"plugin:fs|write_text_file", true, "fs", "write_text_file"},
+      {"plugin:a|b|c", true, "a", "b|c"},
+      {"plugin:|x", true, "", "x"},
+      {"plugin:event", false, "", ""},
+      {"plugin", false, "", ""},
+      {"stream_text", false, "", ""},
+      {"Plugin:event|listen", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    auto command = parse_service_command(c.name);
+    ASSERT_EQ(command.has_value(), c.parsed) << c.name;
+    if (!command) continue;
+    EXPECT_EQ(command->name, c.name);
+    EXPECT_EQ(command->service, c.service) << c.name;
+    EXPECT_EQ(command->operation, c.operation) << c.name;
+  }
+}

@@ -12,13 +12,17 @@
 
 #include "call_recorder.hpp"
 #include "config/permissions.hpp"
+#include "platform/page_scripts.hpp"
+#include "platform/protocol.hpp"
 #include "platform/service_host.hpp"
+#include "platform/service_router.hpp"
 #include "platform/services/ask_once.hpp"
 #include "platform/services/dialog_options.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/paths.hpp"
 #include "platform/services/resources.hpp"
 #include "platform/services/services.hpp"
+#include "platform/services/system_handler.hpp"
 #include "platform/services/test_hooks.hpp"
 
 using namespace zirvanta;
@@ -80,7 +84,8 @@ class Services : public ::testing::Test {
       c.payload.is_bytes = true;
       c.payload.bytes.assign(body->begin(), body->end());
     }
-    service.handle(operation, std::move(c), host_);
+    const platform::CallScope scope = host_.context().authority.check(c.name, {c.window_label, c.origin, c.top_frame}).value_or(platform::CallScope{});
+    service.handle(operation, std::move(c), scope, host_);
     return recorder->wait().value_or(Outcome{false, "<no answer>"});
   }
 
@@ -405,4 +410,272 @@ TEST(AskOnce, AsksOnceAndKeepsTheAnswerForEveryLaterAsker) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(settled, std::vector<bool>(3, yes));
   }
+}
+
+namespace {
+
+/// One hostile call and the text it must be refused with.
+struct Hostile {
+  std::string operation;
+  nlohmann::json args;
+  std::string refusal;
+  std::map<std::string, std::string> headers = {};
+  std::optional<std::string> body = std::nullopt;
+};
+
+}  // namespace
+
+class HostileArguments : public Services {
+ protected:
+  void expect_refused(const platform::Service& service, const std::vector<Hostile>& cases) {
+    for (const Hostile& c : cases) {
+      Outcome outcome = call(service, c.operation, c.args, c.headers, c.body);
+      EXPECT_FALSE(outcome.ok) << service.name << "|" << c.operation << " " << c.args.dump();
+      EXPECT_EQ(outcome.text, c.refusal) << service.name << "|" << c.operation << " " << c.args.dump();
+    }
+    EXPECT_TRUE(launches().empty()) << service.name << " handed something to the system";
+  }
+  std::map<std::string, platform::Service> core() {
+    std::map<std::string, platform::Service> services;
+    for (platform::Service& service : platform::services::core()) services.emplace(service.name, std::move(service));
+    return services;
+  }
+};
+
+TEST_F(HostileArguments, Dialog) {
+  const std::string open = "invalid args `options` for command `open`: ";
+  expect_refused(platform::services::dialog(std::make_shared<WritablePaths>()),
+                 {
+                     {"open", {{"options", {{"directory", 1}}}}, open + "`directory` must be true or false"},
+                     {"open", {{"options", {{"multiple", "yes"}}}}, open + "`multiple` must be true or false"},
+                     {"open", {{"options", {{"title", 5}}}}, open + "`title` must be a text"},
+                     {"open", {{"options", {{"defaultPath", {1, 2}}}}}, open + "`defaultPath` must be a text"},
+                     {"open", {{"options", {{"filters", "json"}}}}, open + "`filters` must be a list"},
+                     {"open", {{"options", 7}}, open + "expected an object of dialog options"},
+                     {"save", {{"options", {{"directory", "yes"}}}}, "invalid args `options` for command `save`: `directory` must be true or false"},
+                     {"message", {{"message", 5}}, "invalid args `message` for command `message`: command message missing required key message"},
+                     {"message", {{"message", "hi"}, {"title", {{"a", 1}}}}, "invalid args `title` for command `message`: `title` must be a text"},
+                     {"message", {{"message", "hi"}, {"kind", 3}}, "invalid args `kind` for command `message`: `kind` must be a text"},
+                     {"ask", {{"message", "hi"}}, "plugin:dialog|ask is not supported on this platform"},
+                 });
+}
+
+TEST(MessageBox, ShowsAtMostItsLimitCutOnACharacterBoundary) {
+  using platform::services::kMaxMessageBytes;
+  using platform::services::shown_message_text;
+  EXPECT_EQ(shown_message_text("Saved!"), "Saved!");
+  const std::string exact(kMaxMessageBytes, 'x');
+  EXPECT_EQ(shown_message_text(exact), exact);
+  const std::string huge(10 * 1024 * 1024, 'x');
+  EXPECT_EQ(shown_message_text(huge), std::string(kMaxMessageBytes, 'x') + "…");
+  // "é" is two bytes: a cut inside one keeps the whole character out.
+  const std::string accents = std::string(kMaxMessageBytes - 1, 'x') + "éé";
+  EXPECT_EQ(shown_message_text(accents), std::string(kMaxMessageBytes - 1, 'x') + "…");
+}
+
+TEST_F(HostileArguments, Shell) {
+  const platform::Service shell = platform::services::shell();
+  // A very long address once overflowed the stack in a regular expression.
+  const std::string long_url = "https://example.com/" + std::string(200000, 'a');
+  EXPECT_TRUE(platform::services::shell_may_open(long_url));
+  EXPECT_FALSE(platform::services::shell_may_open("ftp://" + std::string(200000, 'a')));
+  EXPECT_FALSE(platform::services::shell_may_open("https://a\nb"));
+  expect_refused(shell, {
+                            {"open", {{"path", 5}}, "invalid args `path` for command `open`: command open missing required key path"},
+                            {"open", {{"path", "https://x.y/"}, {"with", "sh"}},
+                             "Opening with a named program is not supported; links open in the default handler."},
+                            {"open", {{"path", "file:///x?key=secret"}},
+                             "Not allowed to open file:///x?key=(hidden): it is not a web, mail or phone address"},
+                            {"open", {{"path", "https://x y/?a=1&KEY=secret"}},
+                             "The address https://x y/?a=1&key=(hidden) is not one the system handler may open."},
+                        });
+  EXPECT_TRUE(call(shell, "open", {{"path", long_url}}).ok);
+}
+
+TEST_F(HostileArguments, OpenerAndHttp) {
+  expect_refused(platform::services::opener(true),
+                 {
+                     {"open_url", {{"url", nullptr}}, "invalid args `url` for command `open_url`: command open_url missing required key url"},
+                     {"open_url", {{"url", "ftp://h/?key=secret&x=1"}}, "Not allowed to open url ftp://h/?key=(hidden)&x=1"},
+                     {"open_url", {{"url", "https://h h/?k%65y=secret#top"}}, "The address https://h h/?key=(hidden)#top is not one the system handler may open."
+                     },
+                 });
+  const std::string fetch = "invalid args `clientConfig` for command `fetch`: expected an object with a `url` text";
+  expect_refused(platform::services::http(),
+                 {
+                     {"fetch", {{"clientConfig", "https://x/"}}, fetch},
+                     {"fetch", {{"clientConfig", {{"url", 5}}}}, fetch},
+                     {"fetch", {{"clientConfig", {{"url", "https://g.example/v1?key=AIzaSecret"}}}},
+                      "url not allowed on the configured scope: https://g.example/v1?key=(hidden)"},
+                     {"fetch_send", {{"rid", {{"a", 1}}}}, R"(The request {"a":1} does not exist)"},
+                 });
+}
+
+TEST_F(HostileArguments, FileSystem) {
+  auto writable = std::make_shared<WritablePaths>();
+  const fs::path chosen = folder_ / "chosen.json";
+  writable->add(chosen.string());
+  const std::string write = "invalid args `options` for command `write_text_file`: ";
+  expect_refused(platform::services::fs(writable),
+                 {
+                     {"write_text_file", {}, "invalid args `path` for command `write_text_file`: the path header is not UTF-8 once decoded",
+                      {{"path", "%FF"}}, "x"},
+                     {"write_text_file", {}, "invalid args `path` for command `write_text_file`: expected a percent-encoded path header",
+                      {{"path", "%2Ftmp%00x"}}, "x"},
+                     {"write_text_file", {}, write + "`append` must be true or false", {{"path", chosen.string()}, {"options", R"({"append":"yes"})"}}, "x"},
+                     {"write_text_file", {}, write + "`create` must be true or false", {{"path", chosen.string()}, {"options", R"({"create":0})"}}, "x"},
+                     {"write_text_file", {}, write + "expected a JSON object of write options",
+                      {{"path", chosen.string()}, {"options", std::string(5000, '[') + std::string(5000, ']')}}, "x"},
+                     {"read_text_file", {{"path", 5}}, "invalid args `path` for command `read_text_file`: command read_text_file missing required key path"},
+                 });
+  EXPECT_FALSE(fs::exists(chosen));
+}
+
+TEST_F(HostileArguments, StoreResourcesAndEvents) {
+  auto table = std::make_shared<platform::services::ResourceTable>();
+  const platform::Service store = platform::services::store(table);
+  const unsigned rid = std::stoul(call(store, "load", {{"path", "s.json"}}).text);
+  // 2^32 + rid would wrap onto the open store.
+  const std::uint64_t wrapping = (std::uint64_t{1} << 32) + rid;
+  const std::string missing_rid = "invalid args `rid` for command `get`: command get missing required key rid";
+  expect_refused(store, {
+                            {"get", {{"rid", wrapping}, {"key", "a"}}, missing_rid},
+                            {"get", {{"rid", -1}, {"key", "a"}}, missing_rid},
+                            {"get", {{"rid", 1.5}, {"key", "a"}}, missing_rid},
+                            {"get", {{"rid", std::to_string(rid)}, {"key", "a"}}, missing_rid},
+                            {"get", {{"rid", rid}, {"key", 5}}, "invalid args `key` for command `get`: command get missing required key key"},
+                            {"get", {{"rid", rid + 1000}, {"key", "a"}}, "The store " + std::to_string(rid + 1000) + " is not open"},
+                            {"load", {{"path", {{"a", 1}}}}, "invalid args `path` for command `load`: command load missing required key path"},
+                        });
+  expect_refused(platform::services::resources(table),
+                 {
+                     {"close", {{"rid", wrapping}}, "invalid args `rid` for command `close`: command close missing required key rid"},
+                     {"close", {{"rid", 1e20}}, "invalid args `rid` for command `close`: command close missing required key rid"},
+                 });
+  EXPECT_EQ(call(store, "get", {{"rid", rid}, {"key", "a"}}).text, "null") << "the store stays open";
+  expect_refused(platform::services::event(),
+                 {
+                     {"listen", {{"event", "e"}, {"handler", wrapping}}, "invalid args `handler` for command `listen`: expected a callback id"},
+                     {"listen", {{"event", 5}, {"handler", 1}}, "invalid args `event` for command `listen`: expected an event name"},
+                     {"emit", {{"event", nullptr}}, "invalid args `event` for command `emit`: expected an event name"},
+                 });
+}
+
+TEST_F(HostileArguments, CoreQueries) {
+  auto services = core();
+  expect_refused(services.at("window"),
+                 {
+                     {"monitor_from_point", {{"x", 1e300}, {"y", 0}}, "invalid args `x` for command `monitor_from_point`: the point is outside any screen"},
+                     {"monitor_from_point", {{"x", 0}, {"y", -1e300}}, "invalid args `y` for command `monitor_from_point`: the point is outside any screen"},
+                     {"monitor_from_point", {{"x", "1"}, {"y", 0}}, "invalid args `x` for command `monitor_from_point`: expected the point's x and y"},
+                     {"title", {{"label", "main "}}, "window not found: main "},
+                 });
+  expect_refused(services.at("path"),
+                 {
+                     {"join", {{"paths", {"a", 1}}}, "invalid args `paths` for command `join`: expected a list of paths"},
+                     {"join", {{"paths", "a"}}, "invalid args `paths` for command `join`: expected a list of paths"},
+                     {"basename", {{"path", "/a/b.json"}, {"ext", 5}}, "invalid args `ext` for command `basename`: `ext` must be a text"},
+                     {"dirname", {{"path", {"x"}}}, "invalid args `path` for command `dirname`: command dirname missing required key path"},
+                 });
+}
+
+TEST(SystemHandler, AddressesLoseAttachmentsAndShowNoKey) {
+  using platform::services::shown_uri;
+  using platform::services::without_attachments;
+  struct Case {
+    std::string uri, expected;
+  };
+  const Case mail[] = {
+      {"mailto:a@b.c?subject=Hi&attach=/etc/passwd", "mailto:a@b.c?subject=Hi"},
+      {"mailto:a@b.c?attachment=file:///home/u/.ssh/id_rsa&body=x", "mailto:a@b.c?body=x"},
+      {"mailto:a@b.c?%61ttach=/etc/passwd", "mailto:a@b.c"},
+      {"mailto:a@b.c?ATTACH=x#frag", "mailto:a@b.c#frag"},
+      {"mailto:a@b.c?subject=attach", "mailto:a@b.c?subject=attach"},
+      {"mailto:a@b.c", "mailto:a@b.c"},
+  };
+  for (const Case& c : mail) EXPECT_EQ(without_attachments(c.uri), c.expected) << c.uri;
+  const Case shown[] = {
+      {"https://g.example/v1/models?key=AIzaSecret", "https://g.example/v1/models?key=(hidden)"},
+      {"https://g.example/?a=1&key=s&b=2#key=x", "https://g.example/?a=1&key=(hidden)&b=2#key=x"},
+      {"https://g.example/?key", "https://g.example/?key=(hidden)"},
+      {"https://g.example/?monkey=1", "https://g.example/?monkey=1"},
+      {"https://g.example/key=1", "https://g.example/key=1"},
+  };
+  for (const Case& c : shown) EXPECT_EQ(shown_uri(c.uri), c.expected) << c.uri;
+}
+
+TEST_F(Services, MailAddressesReachTheSystemWithoutAttachments) {
+  EXPECT_TRUE(call(platform::services::opener(true), "open_url", {{"url", "mailto:a@b.c?subject=Hi&attach=/etc/passwd"}}).ok);
+  EXPECT_TRUE(call(platform::services::shell(), "open", {{"path", "mailto:a@b.c?attachment=/etc/passwd"}}).ok);
+  std::vector<nlohmann::json> opened = launches();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]["launch"], "mailto:a@b.c?subject=Hi");
+  EXPECT_EQ(opened[1]["launch"], "mailto:a@b.c");
+}
+
+TEST_F(Services, TheRouterChecksOnceAndHandsTheScopeToTheService) {
+  struct Seen {
+    std::string operation;
+    bool may_open_web = false;
+    bool may_open_file = false;
+  };
+  auto seen = std::make_shared<std::vector<Seen>>();
+  auto recording = [seen](std::string name) {
+    return platform::Service{name, {}, [seen](const std::string& operation, platform::CommandCall call,
+                                              const platform::CallScope& scope, platform::ServiceHost&) {
+                               seen->push_back({operation, scope.allows("url", "https://example.com/"), scope.allows("url", "file:///etc/passwd")});
+                               call.reply.resolve("null");
+                             }};
+  };
+  std::vector<std::string> handed_on;
+  platform::ServiceRouter router({recording("opener"), recording("dialog")}, [&](platform::CommandCall&& call) {
+    if (call.name != "stream_text") return false;
+    handed_on.push_back(call.name);
+    call.reply.resolve("null");
+    return true;
+  });
+  auto route = [&](const std::string& name) {
+    auto recorder = std::make_shared<Recorder>();
+    router.route(test_support::make_call(name, nlohmann::json::object(), recorder), host_);
+    return recorder->wait().value_or(Outcome{false, "<no answer>"});
+  };
+  struct Case {
+    std::string name;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plugin:opener|open_url", true, "null"},
+      {"plugin:dialog|confirm", false, "Command plugin:dialog|confirm not allowed by ACL"},  // not granted
+      {"plugin:shell|open", false, "Command plugin:shell|open not allowed by ACL"},        // granted, not registered
+      {"plugin:opener", false, "Command plugin:opener not allowed by ACL"},
+      {"plugin:", false, "Command plugin: not allowed by ACL"},
+      {"stream_text", true, "null"},
+      {"stream_text ", false, "Command stream_text  not found"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = route(c.name);
+    EXPECT_EQ(outcome.ok, c.ok) << c.name;
+    EXPECT_EQ(outcome.text, c.text) << c.name;
+  }
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_EQ((*seen)[0].operation, "open_url");
+  EXPECT_TRUE((*seen)[0].may_open_web);
+  EXPECT_FALSE((*seen)[0].may_open_file);
+  EXPECT_EQ(handed_on, std::vector<std::string>{"stream_text"});
+}
+
+TEST(PageScripts, TakeTheSharedNamesFromTheProtocol) {
+  namespace protocol = platform::protocol;
+  for (std::string_view script : {platform::page_scripts::shell_links(), platform::page_scripts::opener_links()}) {
+    const std::string injected = platform::page_scripts::with_protocol(script);
+    EXPECT_EQ(injected.find("@OUTSIDE_SCHEMES@"), std::string::npos);
+    EXPECT_NE(injected.find(R"(["http:","https:","mailto:","tel:"])"), std::string::npos);
+    EXPECT_NE(injected.find("event.isTrusted"), std::string::npos) << "only the user's clicks open links";
+  }
+  const std::string bridge = platform::page_scripts::bridge_with_key("0123");
+  EXPECT_NE(bridge.find("\"0123\""), std::string::npos);
+  EXPECT_NE(bridge.find("handlers." + std::string(protocol::kMessageHandler)), std::string::npos);
+  EXPECT_NE(bridge.find("Object.defineProperty(window, \"" + std::string(protocol::kBridgeGlobal) + "\""), std::string::npos);
+  EXPECT_NE(bridge.find("function " + std::string(protocol::kDeliverFunction) + "(batch)"), std::string::npos);
 }

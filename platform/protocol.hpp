@@ -1,0 +1,35 @@
+#pragma once
+// The names native code and the page agree on. The page's side of each name lives in
+// web/app/protocol.ts; the platform's own page scripts (platform/scripts/*.js) get theirs from
+// here when they are injected. Change a name on both sides together.
+#include <array>
+#include <string_view>
+
+namespace zirvanta::platform::protocol {
+
+/// The page's origin. Local storage is keyed by it: it never changes.
+inline constexpr std::string_view kAppScheme = "app";
+inline constexpr std::string_view kAppOrigin = "app://localhost";
+
+/// The only schemes that ever leave the app, for the system's default handler.
+inline constexpr std::array<std::string_view, 4> kOutsideSchemes = {"http:", "https:", "mailto:", "tel:"};
+
+/// The bridge object the start-up script defines on `window`, and its event entry point.
+inline constexpr std::string_view kBridgeGlobal = "__ZIRVANTA__";
+inline constexpr std::string_view kDeliverFunction = "deliver";
+
+/// The page's hook, called before the window closes so pending storage writes are flushed.
+inline constexpr std::string_view kBeforeCloseHook = "__ZIRVANTA_BEFORE_CLOSE__";
+
+/// The script message handler the bridge posts to.
+inline constexpr std::string_view kMessageHandler = "zirvanta";
+
+/// True when `uri` starts with one of the outside schemes (ASCII case as written by the page).
+constexpr bool has_outside_scheme(std::string_view uri) {
+  for (std::string_view scheme : kOutsideSchemes) {
+    if (uri.substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}
+
+}  // namespace zirvanta::platform::protocol

@@ -1,0 +1,181 @@
+#include "platform/runtime.hpp"
+
+#include <random>
+
+#include "platform/asset_protocol.hpp"
+#include "platform/first_paint.hpp"
+#include "platform/navigation.hpp"
+#include "platform/protocol.hpp"
+#include "platform/services/services.hpp"
+
+namespace zirvanta::platform {
+
+namespace {
+
+std::string random_run_key() {
+  std::random_device device;
+  std::string key;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) key += kHex[device() % 16];
+  return key;
+}
+
+}  // namespace
+
+Runtime::Runtime(AppContext context, std::vector<Service> services, InvokeHandler handler, RunOptions options)
+    : context_(std::move(context)),
+      router_(std::move(services), std::move(handler)),
+      options_(options),
+      run_key_(random_run_key()) {
+  if (options_.use_dev_server) context_.authority.add_local_origin(origin_of(context_.config.dev_url));
+}
+
+int Runtime::run() {
+  GApplicationFlags flags = options_.unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
+  app_.reset(gtk_application_new(context_.config.identifier.c_str(), flags));
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     static_cast<Runtime*>(self)->activate();
+                   }),
+                   this);
+  return g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+}
+
+std::vector<std::string> Runtime::allowed_origins() const {
+  std::vector<std::string> origins{std::string(protocol::kAppOrigin)};
+  if (options_.use_dev_server) origins.push_back(origin_of(context_.config.dev_url));
+  return origins;
+}
+
+std::string Runtime::start_uri() const {
+  return options_.use_dev_server ? context_.config.dev_url : std::string(protocol::kAppOrigin) + "/";
+}
+
+void Runtime::activate() {
+  if (window_) {  // a second launch: show the running window instead
+    gtk_window_present(GTK_WINDOW(window_));
+    return;
+  }
+  create_web_context();
+  create_window();
+}
+
+void Runtime::create_web_context() {
+  const std::string& id = context_.config.identifier;
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+
+  const std::string scheme(protocol::kAppScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_asset_protocol(web_context_.get(), scheme.c_str(), *context_.assets);
+  services::save_downloads(web_context_.get(), *this);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+    g_signal_connect(web_context_.get(), "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       static_cast<Runtime*>(self)->automation_started(session);
+                     }),
+                     this);
+  }
+}
+
+void Runtime::automation_started(WebKitAutomationSession* session) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, context_.config.product_name.c_str());
+  const SemVer& v = context_.package.version;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                     return GTK_WIDGET(static_cast<Runtime*>(self)->view_);
+                   }),
+                   this);
+}
+
+void Runtime::create_window() {
+  const WindowSettings& settings = main_window();
+  window_ = gtk_application_window_new(app_.get());
+  gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
+  gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), settings.decorations);
+  if (settings.x && settings.y) gtk_window_move(GTK_WINDOW(window_), *settings.x, *settings.y);
+  set_window_icon();
+
+  GObjectPtr<WebKitUserContentManager> content(create_content_manager());
+  WebKitSettings* web_settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(web_settings, settings.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+  webkit_settings_set_enable_media_stream(web_settings, TRUE);  // the microphone list; each request asks the user
+#ifdef ZIRVANTA_TEST_BUILD
+  webkit_settings_set_enable_mock_capture_devices(web_settings, TRUE);
+#endif
+#ifdef ZIRVANTA_PAGE_CONSOLE_TO_STDOUT
+  webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
+#endif
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                       "user-content-manager", content.get(), "settings", web_settings,
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                       nullptr));
+  g_object_unref(web_settings);
+  queue_ = std::make_shared<PageQueue>(view_);
+  services::guard_media_permissions(view_, *this);
+  guard_navigation();
+
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<Runtime*>(self)->begin_close();
+                   }),
+                   this);
+  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* runtime = static_cast<Runtime*>(self);
+                     runtime->queue_->close();
+                     runtime->view_ = nullptr;
+                   }),
+                   this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<Runtime*>(self)->begin_close();
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<Runtime*>(self)->window_ = nullptr;
+                   }),
+                   this);
+
+  // The view fills the window; a notice may show above it (a restarted web process).
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  watch_web_process(overlay);
+
+  if (options_.report_first_paint) report_first_paint(view_);
+  webkit_web_view_load_uri(view_, start_uri().c_str());
+  if (settings.visible) gtk_widget_show_all(window_);
+  if (options_.close_after_ms) {
+    g_timeout_add(*options_.close_after_ms, +[](gpointer self) -> gboolean {
+      static_cast<Runtime*>(self)->begin_close();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  if (settings.focus) {
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+}
+
+void Runtime::set_window_icon() {
+  const Icon& icon = context_.default_window_icon;
+  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return;
+  GBytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                         static_cast<int>(icon.width * 4)));
+  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
+}
+
+}  // namespace zirvanta::platform

@@ -5,6 +5,7 @@
 #include "platform/navigation.hpp"
 #include "platform/runtime.hpp"
 #include "platform/services/system_handler.hpp"
+#include "platform/services/test_hooks.hpp"
 
 namespace zirvanta::platform {
 
@@ -17,6 +18,7 @@ void Runtime::guard_navigation() {
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_COMMITTED) static_cast<Runtime*>(self)->committed_ = true;
+                     if (event == WEBKIT_LOAD_FINISHED) test_hooks::record({{"page", "loaded"}});
                    }),
                    this);
 }

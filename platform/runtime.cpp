@@ -126,6 +126,7 @@ void Runtime::create_window() {
   queue_ = std::make_shared<PageQueue>(view_);
   services::guard_media_permissions(view_, *this);
   guard_navigation();
+  watch_drops();
 
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      static_cast<Runtime*>(self)->begin_close();

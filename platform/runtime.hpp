@@ -1,8 +1,8 @@
 #pragma once
 // The running application behind AppBuilder: one window with one web view. Its parts live in
 // files of their own: runtime.cpp (lifecycle, web context, window), runtime_page.cpp (scripts
-// and page calls), runtime_navigation.cpp (navigation policy), runtime_close.cpp (the close
-// protocol), page_restart.cpp (a crashed web process). Main thread only.
+// and page calls), runtime_navigation.cpp (navigation policy), runtime_drop.cpp (files
+// dropped from the file manager), runtime_close.cpp (the close protocol), page_restart.cpp (a crashed web process). Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -53,6 +53,9 @@ class Runtime final : public ServiceHost {
   // runtime_navigation.cpp
   void guard_navigation();
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+
+  // runtime_drop.cpp
+  void watch_drops();
 
   // runtime_close.cpp
   void begin_close();

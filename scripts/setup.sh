@@ -11,7 +11,7 @@ APT_PACKAGES=(
   gnome-keyring clang libclang-rt-14-dev mingw-w64 wine64
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth x11-utils imagemagick dbus dbus-x11 libglib2.0-bin
+  xvfb xauth x11-utils libxtst-dev imagemagick dbus dbus-x11 libglib2.0-bin
   woff2 python3-fonttools
   chromium
   nodejs npm

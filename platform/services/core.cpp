@@ -6,6 +6,7 @@
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/services/args.hpp"
+#include "platform/services/dropped_files.hpp"
 #include "platform/services/paths.hpp"
 #include "platform/services/resources.hpp"
 #include "platform/services/services.hpp"
@@ -221,6 +222,7 @@ std::vector<Service> core() {
   std::vector<Service> services;
   services.push_back(event());
   services.push_back(resources(run_resources()));
+  services.push_back(drop(run_dropped_files()));
   services.push_back(answering("app", &app_answer));
   services.push_back(answering("path", &path_answer));
   services.push_back(answering("window", &window_answer));

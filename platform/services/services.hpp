@@ -12,8 +12,10 @@ namespace zirvanta::platform::services {
 
 class WritablePaths;
 class ResourceTable;
+class DroppedFiles;
 
-/// Always present: events, resources and the framework's app, path, window and web view queries.
+/// Always present: events, resources, the files dropped on the window and the framework's app,
+/// path, window and web view queries.
 std::vector<Service> core();
 
 Service event();
@@ -26,6 +28,8 @@ Service dialog(std::shared_ptr<WritablePaths> writable);
 Service fs();      // with the run's writable paths
 Service fs(std::shared_ptr<WritablePaths> writable);
 Service store();
+/// Reads the files of the latest drop on the window (see dropped_files.hpp).
+Service drop(std::shared_ptr<DroppedFiles> dropped);
 Service store(std::shared_ptr<ResourceTable> resources);
 
 /// The shell service opens only what matches its pattern of web, mail and phone addresses.

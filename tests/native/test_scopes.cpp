@@ -28,6 +28,7 @@ TEST(Acl, DecidesByNameWindowOriginAndFrame) {
   const Case cases[] = {
       {"plugin:event|listen", kApp, true},
       {"plugin:dialog|save", kApp, true},
+      {"plugin:drop|read_files", kApp, true},
       {"plugin:fs|write_text_file", kApp, true},
       {"plugin:opener|open_url", kApp, true},
       {"plugin:shell|open", kApp, true},
@@ -69,7 +70,7 @@ TEST(Acl, TheDevelopmentServerCountsAsLocalOnlyWhenAdded) {
 
 TEST(Capability, GrantsExactlyTheResolvedList) {
   const auto capability = zirvanta::resolved_capability();
-  EXPECT_EQ(capability.grants.size(), 127u);
+  EXPECT_EQ(capability.grants.size(), 128u);
   std::map<std::string, int> per_service;
   for (const auto& [name, grant] : capability.grants) {
     ASSERT_EQ(name.rfind("plugin:", 0), 0u) << name;
@@ -83,7 +84,8 @@ TEST(Capability, GrantsExactlyTheResolvedList) {
   }
   const std::map<std::string, int> expected{{"app", 8},   {"event", 4}, {"image", 5},  {"menu", 22},    {"path", 8},
                                             {"resources", 1}, {"tray", 12}, {"webview", 4}, {"window", 28}, {"dialog", 3},
-                                            {"fs", 10},  {"http", 5},  {"opener", 2}, {"shell", 1},    {"store", 14}};
+                                            {"fs", 10},  {"http", 5},  {"opener", 2}, {"shell", 1},    {"store", 14},
+                                            {"drop", 1}};
   EXPECT_EQ(per_service, expected);
 
   const auto& open_url = capability.grants.at("plugin:opener|open_url").entries;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "call_recorder.hpp"
+#include "platform/gobject_ptr.hpp"
 #include "config/permissions.hpp"
 #include "platform/page_scripts.hpp"
 #include "platform/protocol.hpp"
@@ -18,6 +19,7 @@
 #include "platform/service_router.hpp"
 #include "platform/services/ask_once.hpp"
 #include "platform/services/dialog_options.hpp"
+#include "platform/services/dropped_files.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/paths.hpp"
 #include "platform/services/resources.hpp"
@@ -26,6 +28,7 @@
 #include "platform/services/test_hooks.hpp"
 
 using namespace zirvanta;
+using platform::GCharPtr;
 using platform::services::WritablePaths;
 using test_support::Outcome;
 using test_support::Recorder;
@@ -678,4 +681,48 @@ TEST(PageScripts, TakeTheSharedNamesFromTheProtocol) {
   EXPECT_NE(bridge.find("handlers." + std::string(protocol::kMessageHandler)), std::string::npos);
   EXPECT_NE(bridge.find("Object.defineProperty(window, \"" + std::string(protocol::kBridgeGlobal) + "\""), std::string::npos);
   EXPECT_NE(bridge.find("function " + std::string(protocol::kDeliverFunction) + "(batch)"), std::string::npos);
+}
+
+TEST_F(Services, DropReadsTheFilesOfTheLatestDropOnce) {
+  auto dropped = std::make_shared<platform::services::DroppedFiles>();
+  const platform::Service drop = platform::services::drop(dropped);
+  const fs::path notes = folder_ / "notes one.md";
+  const fs::path big = folder_ / "big.pdf";
+  std::ofstream(notes) << "# Notes ✓";
+  std::ofstream(big) << std::string(platform::services::kMaxDroppedFileBytes + 1, 'x');
+  ::mkfifo((folder_ / "pipe").c_str(), 0600);
+  auto uri = [](const fs::path& path) {
+    GCharPtr text(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    return std::string(text.get());
+  };
+  EXPECT_EQ(platform::services::local_paths_of({uri(notes), "https://example.com/x.md", "file://host/share/x", "file://localhost/a", "x"}),
+            (std::vector<std::string>{notes.string(), "/a"}));
+
+  EXPECT_EQ(call(drop, "read_files", {}).text, "[]") << "nothing dropped yet";
+  dropped->replace({notes.string(), big.string()});
+  Outcome read = call(drop, "read_files", {});
+  ASSERT_TRUE(read.ok) << read.text;
+  const nlohmann::json answer = nlohmann::json::parse(read.text);
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer[0]["name"], "notes one.md");
+  EXPECT_EQ(answer[0]["type"], "text/markdown");
+  EXPECT_EQ(answer[0]["size"], std::string("# Notes ✓").size());
+  gsize length = 0;
+  GCharPtr bytes(reinterpret_cast<char*>(g_base64_decode(answer[0]["bytes"].get<std::string>().c_str(), &length)));
+  EXPECT_EQ(std::string(bytes.get(), length), "# Notes ✓");
+  // Over the file node's limit: described for the page's own refusal, not read.
+  EXPECT_EQ(answer[1]["size"], platform::services::kMaxDroppedFileBytes + 1);
+  EXPECT_TRUE(answer[1]["bytes"].is_null());
+  EXPECT_EQ(call(drop, "read_files", {}).text, "[]") << "a drop is read once";
+
+  // A pipe or a folder is never opened for reading (a pipe would block).
+  for (const fs::path& odd : {folder_ / "pipe", folder_}) {
+    dropped->replace({odd.string()});
+    Outcome outcome = call(drop, "read_files", {});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "Cannot read the dropped file " + odd.string() + ": it is not a regular file");
+  }
+  dropped->replace({(folder_ / "gone.txt").string()});
+  EXPECT_EQ(call(drop, "read_files", {}).text, "Cannot read the dropped file " + (folder_ / "gone.txt").string() + ": No such file or directory");
+  EXPECT_EQ(call(drop, "list", {}).text, "plugin:drop|list is not supported on this platform");
 }

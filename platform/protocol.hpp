@@ -1,7 +1,8 @@
 #pragma once
 // The names native code and the page agree on. The page's side of each name lives in
-// web/app/protocol.ts; the platform's own page scripts (platform/scripts/*.js) get theirs from
-// here when they are injected. Change a name on both sides together.
+// web/bridge/protocol.ts, which names this file; the platform's own page scripts
+// (platform/scripts/*.js) get the schemes from here when they are injected. Change a name on
+// both sides together.
 #include <array>
 #include <string_view>
 

@@ -98,6 +98,11 @@ unsigned PageQueue::listen(const std::string& event, unsigned handler_id) {
   return id;
 }
 
+void PageQueue::forget_listeners() {
+  std::lock_guard lock(listeners_mutex_);
+  listeners_.clear();
+}
+
 void PageQueue::unlisten(const std::string& event, unsigned listener_id) {
   std::lock_guard lock(listeners_mutex_);
   auto found = listeners_.find(event);

@@ -43,6 +43,8 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
 
   unsigned listen(const std::string& event, unsigned handler_id);
   void unlisten(const std::string& event, unsigned listener_id);
+  /// A new document has replaced the page: its callbacks are new, the old listeners are gone.
+  void forget_listeners();
 
  private:
   struct Item {

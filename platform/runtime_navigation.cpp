@@ -17,7 +17,11 @@ void Runtime::guard_navigation() {
                    }),
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Runtime*>(self)->committed_ = true;
+                     auto* runtime = static_cast<Runtime*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       runtime->committed_ = true;
+                       runtime->queue_->forget_listeners();  // a reload's callbacks reuse the old ids
+                     }
                      if (event == WEBKIT_LOAD_FINISHED) test_hooks::record({{"page", "loaded"}});
                    }),
                    this);

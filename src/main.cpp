@@ -91,7 +91,8 @@ zirvanta::net::ProviderEndpoints read_test_provider_origins(const std::string& f
 zirvanta::platform::Service test_provider_origins_script(const zirvanta::net::ProviderEndpoints& endpoints) {
   return {"test-provider-origins",
           {"window.__ZIRVANTA_TEST_ORIGINS__ = Object.freeze(" + zirvanta::net::endpoints_json(endpoints) + ");"},
-          [](const std::string&, zirvanta::platform::CommandCall call, zirvanta::platform::ServiceHost&) {
+          [](const std::string&, zirvanta::platform::CommandCall call, const zirvanta::platform::CallScope&,
+             zirvanta::platform::ServiceHost&) {
             call.reply.reject("the test provider origins have no operations");
           }};
 }

@@ -122,6 +122,22 @@ describe("hostile calls through the bridge", () => {
     assert.ok(box.text.length < 5000 && box.text.endsWith("…") && text.startsWith(box.text.slice(0, -1)), `shown ${box.text.length} characters`);
   });
 
+  it("delivers an event once to a reloaded page, never to the listeners of the page before", async () => {
+    const listen = `const bridge = window.__ZIRVANTA__;
+      window.__seen = [];
+      const handler = bridge.transformCallback((event) => window.__seen.push(event.payload));
+      await bridge.invoke("plugin:event|listen", { event: "e2e-reload", target: { kind: "Any" }, handler });
+      return handler;`;
+    const before = (await t.app.run(listen)).value;
+    await t.app.execute("location.reload(); return null");
+    await t.app.waitFor("return document.readyState === 'complete' && !!window.__ZIRVANTA__ && window.__seen === undefined");
+    const after = (await t.app.run(listen)).value;
+    assert.equal(after, before, "the new page's callback has the old one's id");
+    await call(t.app, "plugin:event|emit", { event: "e2e-reload", payload: "once" });
+    await call(t.app, "plugin:app|name");  // the event's batch leaves before this answer
+    assert.deepEqual(await t.app.execute("return window.__seen"), ["once"]);
+  });
+
   it("drops the attachment of a mail address", async () => {
     t.clearRecord();
     assert.deepEqual((await call(t.app, "plugin:opener|open_url", { url: "mailto:a@example.com?subject=Hi&attach=/etc/passwd" })).value, { value: null });

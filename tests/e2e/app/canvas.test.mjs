@@ -195,6 +195,10 @@ describe("the canvas in the app", () => {
     }
   });
 
+  // Within a pixel: at the canvas zoom the card's and the node's edges round apart.
+  const assertFits = (card, box, id) =>
+    assert.ok(Math.abs(card[0] - box[0]) <= 1 && Math.abs(card[1] - box[1]) <= 1, `${id}: card ${card} in box ${box}`);
+
   it("fits a minimized text node's card in its box", async () => {
     const app = await driver.newSession();
     try {
@@ -207,15 +211,18 @@ describe("the canvas in the app", () => {
           const box = node.getBoundingClientRect();
           return { id, box: [Math.round(box.width), Math.round(box.height)], card: [Math.round(card.width), Math.round(card.height)] };
         })`);
+      // The card's minimum size shrinks with a transition: measure once it has run its course.
+      const settled = () =>
+        app.waitFor("return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)");
       await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).nodes[0].style.width === 320`);
-      await app.run("await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));");
-      for (const { id, box, card } of await fit()) assert.deepEqual(card, box, id);
+      await settled();
+      for (const { id, box, card } of await fit()) assertFits(card, box, id);
       // Reopened, it keeps the minimized size.
       await showCanvas(app);
-      await app.run("await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));");
+      await settled();
       const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
       assert.deepEqual(nodes.find((node) => node.id === "t").style, { width: 320, height: 160 });
-      for (const { id, box, card } of await fit()) assert.deepEqual(card, box, id);
+      for (const { id, box, card } of await fit()) assertFits(card, box, id);
     } finally {
       await app.close();
     }

@@ -211,9 +211,15 @@ describe("the canvas in the app", () => {
           const box = node.getBoundingClientRect();
           return { id, box: [Math.round(box.width), Math.round(box.height)], card: [Math.round(card.width), Math.round(card.height)] };
         })`);
-      // The card's minimum size shrinks with a transition: measure once it has run its course.
+      // The card's minimum size shrinks through a transition: wait until every card has come to
+      // fit its box (a card that never does fails the wait), then show the sizes.
       const settled = () =>
-        app.waitFor("return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)");
+        app.waitFor(`return ["t", "f"].every((id) => {
+          const node = document.querySelector('.react-flow__node[data-id="' + id + '"]');
+          const card = node.querySelector("[data-slot=card]").getBoundingClientRect();
+          const box = node.getBoundingClientRect();
+          return Math.abs(card.width - box.width) <= 1 && Math.abs(card.height - box.height) <= 1;
+        })`);
       await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(KEY)})).nodes[0].style.width === 320`);
       await settled();
       for (const { id, box, card } of await fit()) assertFits(card, box, id);

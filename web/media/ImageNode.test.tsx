@@ -86,26 +86,40 @@ describe("the image request", () => {
 });
 
 describe("saving a shown file", () => {
-  it.each([
-    { source: "data:image/png;base64,AA", target: "" },
-    { source: "blob:http://127.0.0.1/abc", target: "" },
-    { source: "https://example.invalid/v.mp4", target: "_blank" },
-  ])("saves $source as a download, target '$target'", ({ source, target }) => {
+  /** The links clicked while `save` runs, and the files made into object URLs. */
+  async function saved(save: () => void) {
     const clicked: HTMLAnchorElement[] = [];
+    const files: Blob[] = [];
     vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
       clicked.push(this);
     });
-    saveSource(source, "f.png");
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      files.push(blob);
+      return `blob:app://localhost/${files.length}`;
+    });
+    URL.revokeObjectURL = vi.fn();
+    save();
+    return { clicked, files: await Promise.all(files.map(async (file) => [file.type, new Uint8Array(await file.arrayBuffer())] as const)) };
+  }
+
+  it.each([
+    { source: "data:image/png;base64,AAEC/w==", href: "blob:app://localhost/1", target: "", file: ["image/png", [0, 1, 2, 255]] },
+    { source: "data:text/plain,a%20b", href: "blob:app://localhost/1", target: "", file: ["text/plain", [97, 32, 98]] },
+    { source: "blob:app://localhost/abc", href: "blob:app://localhost/abc", target: "", file: undefined },
+    { source: "https://example.invalid/v.mp4", href: "https://example.invalid/v.mp4", target: "_blank", file: undefined },
+  ])("saves $source from $href, target '$target'", async ({ source, href, target, file }) => {
+    const { clicked, files } = await saved(() => saveSource(source, "f.png"));
     expect(clicked).toHaveLength(1);
+    expect(clicked[0].href).toBe(href);
     expect(clicked[0].download).toBe("f.png");
     expect(clicked[0].target).toBe(target);
     expect(clicked[0].isConnected).toBe(false);
+    expect(files.map(([type, bytes]) => [type, Array.from(bytes)])).toEqual(file ? [file] : []);
   });
 
-  it("does nothing without a source", () => {
-    const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(() => {});
-    saveSource(null, "f.png");
-    expect(click).not.toHaveBeenCalled();
+  it.each([null, "data:image/png;base64,%%%", "data:image/png;base64"])("saves nothing and goes nowhere for %s", async (source) => {
+    const { clicked } = await saved(() => saveSource(source, "f.png"));
+    expect(clicked).toEqual([]);
   });
 });
 

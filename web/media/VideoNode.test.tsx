@@ -111,6 +111,18 @@ describe("the video request", () => {
     expect(playbackPlan(video)).toEqual(plan);
   });
 
+  it("fetches through the proxy what lies on a test build's stand-in for the Gemini host", () => {
+    const global = window as unknown as Record<string, unknown>;
+    global.__ZIRVANTA_TEST_ORIGINS__ = Object.freeze({ gemini: "http://127.0.0.1:4100" });
+    try {
+      expect(playbackPlan("http://127.0.0.1:4100/v1beta/files/a:download?alt=media").kind).toBe("proxy");
+      expect(playbackPlan("http://127.0.0.1:4101/v1beta/files/a:download?alt=media").kind).toBe("direct");
+      expect(playbackPlan(GEMINI_FILE).kind).toBe("direct");
+    } finally {
+      delete global.__ZIRVANTA_TEST_ORIGINS__;
+    }
+  });
+
   it("names a download by the time", () => {
     expect(videoFileName(99)).toBe("zirvant-video-99.mp4");
   });
@@ -218,5 +230,20 @@ describe("playing a video on the Gemini API host", () => {
     await act(async () => fetched.resolve([1, 2]));
     expect(urls.made).toHaveLength(0);
     expect(screen.getByTestId("video-player").getAttribute("src")).toBe("data:video/mp4;base64,NEW");
+  });
+});
+
+describe("the media nodes' header glyph", () => {
+  it.each([
+    { node: videoNode("n"), glyph: "lucide-video", colour: "text-red-500" },
+    { node: videoNode("n", { color: "#3b82f6" }), glyph: "lucide-video", colour: "text-white" },
+    { node: imageNode("n", []), glyph: "lucide-image", colour: "text-purple-400" },
+    { node: { ...imageNode("n", []), data: { ...imageNode("n", []).data, color: "#22c55e" } } as CanvasNode, glyph: "lucide-image", colour: "text-white" },
+  ])("shows $glyph in $colour before the title", ({ node, glyph, colour }) => {
+    open([node]);
+    const title = screen.getByText(String((node.data as { title: string }).title));
+    const icon = title.previousElementSibling;
+    expect(icon?.classList.contains(glyph)).toBe(true);
+    expect(icon?.classList.contains(colour)).toBe(true);
   });
 });

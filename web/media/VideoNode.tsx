@@ -6,6 +6,7 @@ import type { NodeProps } from "@xyflow/react";
 import { Loader2, ShieldCheck } from "lucide-react";
 import { safeInvoke } from "@/bridge/native";
 import { useModelStore, type ModelEntry } from "@/providers/modelStore";
+import { providerOrigin } from "@/providers/origins";
 import { Badge } from "@/ui/badge";
 import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
 import { useUpstreamContext } from "@/workspace/context/upstream";
@@ -23,7 +24,11 @@ export const BUILTIN_VIDEO_MODELS: readonly MediaModel[] = [
 
 export const DEFAULT_VIDEO_MODEL = "veo-3.1-generate-preview";
 export const VIDEO_TOKEN_COST = 5000;
-export const GEMINI_API_HOST = "generativelanguage.googleapis.com";
+
+/** The Gemini API's host (with its port, if any): the built-in one, or a test build's stand-in. */
+export function geminiApiHost(): string {
+  return new URL(providerOrigin("gemini")).host;
+}
 export const EMPTY_VIDEO_ANSWER = "The video job finished but returned no video address.";
 
 export function videoModelGroups(models: readonly ModelEntry[]) {
@@ -84,7 +89,7 @@ export function videoRequest(
 export function playbackPlan(video: string | undefined): { kind: "none" } | { kind: "direct"; source: string } | { kind: "proxy"; url: string } {
   if (!video) return { kind: "none" };
   if (/^(blob|data):/.test(video)) return { kind: "direct", source: video };
-  if (video.includes(GEMINI_API_HOST)) return { kind: "proxy", url: video };
+  if (video.includes(geminiApiHost())) return { kind: "proxy", url: video };
   return { kind: "direct", source: video };
 }
 

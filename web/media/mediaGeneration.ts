@@ -3,6 +3,7 @@
 import { safeInvoke } from "@/bridge/native";
 import type { ModelEntry } from "@/providers/modelStore";
 import { groupByProvider } from "@/conversation/ChatControls";
+import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
 import { formatContext } from "@/workspace/nodes/nodeHelpers";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, ImageNodeData, Message, VideoNodeData } from "@/workspace/stores/types";
@@ -86,17 +87,38 @@ export function withAppended(list: unknown, item: string): string[] {
   return [...(Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string") : []), item];
 }
 
+/** The file a `data:` address holds; null when it is not one or cannot be decoded. */
+export function dataUrlBlob(url: string): Blob | null {
+  const comma = url.indexOf(",");
+  if (!/^data:/i.test(url) || comma < 0) return null;
+  const header = url.slice(5, comma);
+  const base64 = /;base64$/i.test(header);
+  const type = header.split(";")[0] || "text/plain";
+  try {
+    const payload = url.slice(comma + 1);
+    if (!base64) return new Blob([decodeURIComponent(payload)], { type });
+    return new Blob([Uint8Array.from(atob(payload), (char) => char.charCodeAt(0))], { type });
+  } catch {
+    return null;
+  }
+}
+
 /**
- * Saves `source` under `fileName` through a temporary link. An address of the page's own
- * (blob: or data:) is a download; any other is handed to the system's browser rather than
- * followed by the window.
+ * Saves `source` under `fileName`. A `data:` address is saved from an object URL of its bytes
+ * (the window follows no other data: link), a `blob:` one directly; any other address is handed
+ * to the system's browser rather than followed by the window.
  */
 export function saveSource(source: string | null | undefined, fileName: string): void {
   if (!source) return;
+  if (/^data:/i.test(source)) {
+    const blob = dataUrlBlob(source);
+    if (blob) downloadBlob(blob, fileName);
+    return;
+  }
   const link = document.createElement("a");
   link.href = source;
   link.download = fileName;
-  if (!/^(blob|data):/i.test(source)) {
+  if (!/^blob:/i.test(source)) {
     link.target = "_blank";
     link.rel = "noopener noreferrer";
   }

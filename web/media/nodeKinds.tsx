@@ -33,7 +33,12 @@ const imageKind: NodeKind<"image"> = {
   minSize: MEDIA_SIZE,
   minimizedSize: MEDIA_SIZE,
   defaults: () => ({ title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "idle" }),
-  frame: { ...plainFrame("Image Gen"), copyTitleBase: "Image", dialogDescription: "Permanently delete this image node?" },
+  frame: {
+    ...plainFrame("Image Gen"),
+    headerIcon: { glyph: Image, className: "text-purple-400" },
+    copyTitleBase: "Image",
+    dialogDescription: "Permanently delete this image node?",
+  },
   menu: { label: "Image Node", icon: <Image className="w-4 h-4" />, order: 50 },
   context: imageContextMessages,
 };
@@ -45,7 +50,12 @@ const videoKind: NodeKind<"video"> = {
   minSize: MEDIA_SIZE,
   minimizedSize: MEDIA_SIZE,
   defaults: () => ({ title: "Video Gen", prompt: "", videos: [], model: "veo-2.0-generate-001", status: "idle" }),
-  frame: { ...plainFrame("Video Gen"), copyTitleBase: "Video", dialogDescription: "Permanently delete this video node?" },
+  frame: {
+    ...plainFrame("Video Gen"),
+    headerIcon: { glyph: Video, className: "text-red-500" },
+    copyTitleBase: "Video",
+    dialogDescription: "Permanently delete this video node?",
+  },
   menu: { label: "Video Node", icon: <Video className="w-4 h-4" />, order: 60 },
 };
 

@@ -28,8 +28,9 @@ function lastPathPart(path: string): string {
   return path.split(/[/\\]/).pop() ?? path;
 }
 
-function download(text: string, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+/** Saves `blob` under `fileName` through a temporary link to an object URL of the page's own. */
+export function downloadBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
   link.download = fileName;
@@ -59,7 +60,7 @@ export async function exportCanvas(): Promise<void> {
     toast.success("Canvas exported successfully", { description: lastPathPart(path) });
   } catch (error) {
     console.error("[Export] Failed", error);
-    download(text, fileName);
+    downloadBlob(new Blob([text], { type: "application/json" }), fileName);
     toast.success("Canvas exported", { description: `Downloaded as ${fileName}` });
   }
 }

@@ -2,7 +2,6 @@
 // the node's menu (NodeMenu).
 import { memo, useState, type ReactNode } from "react";
 import { Handle, NodeResizer, Position } from "@xyflow/react";
-import { Paperclip } from "lucide-react";
 import { Card } from "@/ui/card";
 import { GripDotsIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
@@ -69,6 +68,7 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
   const coloured = typeof data.color === "string" && data.color !== "";
   const frameColor = coloured ? data.color! : "var(--color-grad-start)";
   const title = data.title ?? frame.fallbackTitle;
+  const HeaderIcon = frame.headerIcon?.glyph;
 
   return (
     <div
@@ -110,7 +110,9 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
           style={coloured ? { backgroundColor: data.color } : undefined}
         >
           <div className="flex items-center gap-2 max-w-[200px] min-w-0">
-            {frame.showPaperclip && <Paperclip className={cn("w-4 h-4 shrink-0", coloured ? "text-white" : "text-(--color-indigo-400)")} />}
+            {HeaderIcon && (
+              <HeaderIcon className={cn("w-4 h-4 shrink-0", coloured ? "text-white" : frame.headerIcon!.className)} />
+            )}
             <span className="font-semibold text-base tracking-tight truncate">{title}</span>
           </div>
           <div className={cn("flex items-center gap-2", frame.controlsClass)}>

@@ -1,4 +1,5 @@
 // The frame texts of the workspace's own kinds, and the plain frame other kinds start from.
+import { Paperclip } from "lucide-react";
 import type { FrameKind } from "./registry";
 
 export const TEXT_FRAME: FrameKind = {
@@ -21,7 +22,7 @@ export const FILE_FRAME: FrameKind = {
   inputHandle: true,
   headerClass: "cursor-move",
   borderClass: "border-(--ws-border)",
-  showPaperclip: true,
+  headerIcon: { glyph: Paperclip, className: "text-(--color-indigo-400)" },
   fallbackTitle: "File",
   controlsClass: "nodrag",
   menuLabelClass: "text-xs text-zinc-500 uppercase",
@@ -38,7 +39,7 @@ export const FILE_FRAME: FrameKind = {
 export function plainFrame(fallbackTitle: string): FrameKind {
   return {
     ...FILE_FRAME,
-    showPaperclip: false,
+    headerIcon: undefined,
     fallbackTitle,
     copyTitleBase: fallbackTitle,
     dialogDescription: "Permanently delete this node and its connections?",

@@ -21,7 +21,8 @@ export interface FrameKind {
   inputHandle: boolean;
   headerClass?: string;
   borderClass: string;
-  showPaperclip?: boolean;
+  /** The glyph before the title, and its classes while the node has no colour of its own. */
+  headerIcon?: { glyph: ComponentType<{ className?: string }>; className: string };
   fallbackTitle: string;
   controlsClass?: string;
   menuLabelClass: string;

@@ -7,12 +7,11 @@ import os from "node:os";
 import path from "node:path";
 import { startFakeChatServer } from "./fake_chat_server.mjs";
 import { startPrivateKeyring, withSessionBus } from "./private_keyring.mjs";
+import { CANVAS, ELEMENT, find, openCanvas, showCanvas, storedData as storedNode } from "./canvas_page.mjs";
 import { startDriver } from "./webdriver.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ENTER = "\uE007";
 const CONTROL = "\uE009";
-const CANVAS = "c1";
 
 const chat = (id, x, model) => ({
   id,
@@ -32,31 +31,9 @@ function answers(question) {
   return ["You said: ", question];
 }
 
-/** Stores the workspace, the models and a canvas of `nodes`, and opens that canvas. */
-async function openCanvas(app, nodes, localOrigin) {
-  const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: CANVAS, title: "Chats", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
-  await app.execute(
-    `localStorage.clear();
-     localStorage.setItem("zirvant-workspace", arguments[0]);
-     localStorage.setItem("zirvant-models", arguments[1]);
-     localStorage.setItem("flow-data-${CANVAS}", arguments[2]);
-     localStorage.setItem("ollama_url", arguments[3]);
-     return null`,
-    JSON.stringify(workspace), JSON.stringify({ state: { models: MODELS }, version: 0 }), JSON.stringify({ nodes, edges: [] }), localOrigin,
-  );
-  await showCanvas(app);
-}
-
-async function showCanvas(app) {
-  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
-  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
-    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
-}
-
-async function find(app, css) {
-  const found = await app.post("/element", { using: "css selector", value: css });
-  return found[ELEMENT];
+/** Stores the models and a canvas of `nodes`, and opens that canvas. */
+function openChats(app, nodes, localOrigin) {
+  return openCanvas(app, { nodes, items: { "zirvant-models": JSON.stringify({ state: { models: MODELS }, version: 0 }), ollama_url: localOrigin } });
 }
 
 async function typeInto(app, css, text) {
@@ -66,8 +43,6 @@ async function typeInto(app, css, text) {
 
 const nodeInput = (id) => `.react-flow__node[data-id="${id}"] textarea`;
 const nodeText = (app, id) => app.execute(`return document.querySelector('.react-flow__node[data-id="${id}"]')?.textContent ?? ""`);
-const storedNode = (app, id) =>
-  app.execute(`return JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === arguments[0]).data`, id);
 const answerOf = (data) => data.messages.at(-1)?.content;
 
 /** Waits until the stored chat `id` holds a finished answer and no node streams any more. */
@@ -114,7 +89,7 @@ describe("chat in the app", () => {
   });
 
   it("answers a question as it streams, titles the chat, stores it, and shows it after a restart", async () => {
-    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
     await typeInto(app, nodeInput("a"), "why is the sky blue" + ENTER);
     await waitForAnswer(app, "a", "You said: why is the sky blue");
     await app.waitFor(`return document.querySelector('.react-flow__node[data-id="a"]').textContent.includes("Sky Colour Physics")`);
@@ -136,7 +111,7 @@ describe("chat in the app", () => {
   });
 
   it("shows a provider's refusal on the node and gives the question back", async () => {
-    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
     await typeInto(app, nodeInput("a"), "fail this one" + ENTER);
     await app.waitFor(`return !!document.querySelector('[data-testid="chat-error"]')`, 30000);
     const text = await nodeText(app, "a");
@@ -147,7 +122,7 @@ describe("chat in the app", () => {
   });
 
   it("streams two chats at once, each with only its own answer", async () => {
-    await openCanvas(app, [chat("a", 0, "gpt-4o-mini"), chat("b", 500, "gpt-4o-mini")], server.origin);
+    await openChats(app, [chat("a", 0, "gpt-4o-mini"), chat("b", 500, "gpt-4o-mini")], server.origin);
     // The server holds both streams until both are open, then sends their pieces in turns.
     await typeInto(app, nodeInput("a"), "together first" + ENTER);
     await typeInto(app, nodeInput("b"), "together second" + ENTER);
@@ -159,7 +134,7 @@ describe("chat in the app", () => {
 
   it("lets the sidebar continue a chat while the selection moves to another", async () => {
     const a = { ...chat("a", 0, "gpt-4o-mini"), selected: true };
-    await openCanvas(app, [a, chat("b", 500, "gpt-4o-mini")], server.origin);
+    await openChats(app, [a, chat("b", 500, "gpt-4o-mini")], server.origin);
     await app.waitFor(`return !!document.querySelector('[data-slot="chat-sidebar"]')`);
     await typeInto(app, '[data-slot="chat-sidebar"] textarea', "together from the panel" + ENTER);
     // Select the other chat while the panel's answer waits, and ask there too.
@@ -175,7 +150,7 @@ describe("chat in the app", () => {
   });
 
   it("streams from the local model server, a line and a character split across chunks", async () => {
-    await openCanvas(app, [chat("a", 0, "llama3")], server.origin);
+    await openChats(app, [chat("a", 0, "llama3")], server.origin);
     await typeInto(app, nodeInput("a"), "Grüße aus Köln" + ENTER);
     await waitForAnswer(app, "a", "You said: Grüße aus Köln");
     const local = server.requests.find((request) => request.path === "/api/chat");
@@ -183,7 +158,7 @@ describe("chat in the app", () => {
   });
 
   it("copies a code block's text to the clipboard", async () => {
-    await openCanvas(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
     await typeInto(app, nodeInput("a"), "code please" + ENTER);
     await waitForAnswer(app, "a", answers("code").join(""));
     const block = await find(app, '.react-flow__node[data-id="a"] [data-slot="code-block"]');

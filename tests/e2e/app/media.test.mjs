@@ -5,11 +5,10 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { geminiError, openAiError, samplePng, sampleVideo, startFakeMediaProvider } from "../support/fakeMediaProvider.mjs";
+import { ELEMENT, find, openCanvas, showCanvas, storedData } from "./canvas_page.mjs";
 import { startDriver } from "./webdriver.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ENTER = "\uE007";
-const CANVAS = "c1";
 const GEMINI_KEY = "AIza-fake-media-key";
 const OPENAI_KEY = "sk-fake-media-key";
 // A video job is polled every five seconds: a few polls take tens of seconds.
@@ -21,36 +20,8 @@ const videoNode = (id, x, data) => node(id, "video", x, { title: "Video Gen", pr
 const textNode = (id, x, text) => node(id, "text", x, { title: "Notes", text });
 const edge = (source, target) => ({ id: `${source}-${target}`, source, target });
 
-/** Stores a workspace with one canvas of `nodes` and `edges`, and opens it. */
-async function openCanvas(app, nodes, edges = []) {
-  const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: CANVAS, title: "Media", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
-  await app.execute(
-    `localStorage.clear();
-     localStorage.setItem("zirvant-workspace", arguments[0]);
-     localStorage.setItem("flow-data-${CANVAS}", arguments[1]);
-     return null`,
-    JSON.stringify(workspace),
-    JSON.stringify({ nodes, edges }),
-  );
-  await showCanvas(app);
-}
-
-async function showCanvas(app) {
-  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
-  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
-    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
-}
-
-async function find(app, css) {
-  const found = await app.post("/element", { using: "css selector", value: css });
-  return found[ELEMENT];
-}
-
 const inNode = (id, css = "") => `.react-flow__node[data-id="${id}"] ${css}`;
 const nodeText = (app, id) => app.execute(`return document.querySelector(arguments[0])?.textContent ?? ""`, inNode(id));
-const storedData = (app, id) =>
-  app.execute(`return JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === arguments[0]).data`, id);
 
 async function generate(app, id, prompt) {
   const field = await find(app, inNode(id, "textarea"));
@@ -120,7 +91,7 @@ describe("image and video nodes in the app", () => {
   });
 
   it("generates a picture from the prompt and its upstream text, downloads it and shows it after a restart", async () => {
-    await openCanvas(app, [textNode("t", 0, "a lighthouse at dusk"), imageNode("img", 500, { title: "Untitled" })], [edge("t", "img")]);
+    await openCanvas(app, { nodes: [textNode("t", 0, "a lighthouse at dusk"), imageNode("img", 500, { title: "Untitled" })], edges: [edge("t", "img")] });
     await generate(app, "img", "in watercolour");
     const expected = `data:image/png;base64,${picture.toString("base64")}`;
     const shownImage = inNode("img", 'img[alt="Generated AI"]');
@@ -154,11 +125,7 @@ describe("image and video nodes in the app", () => {
     provider.settings.pendingPolls = 2;
     const earlier = provider.requests.length;
     const startUrl = `data:image/png;base64,${startImage.toString("base64")}`;
-    await openCanvas(
-      app,
-      [imageNode("pic", 0, { prompt: "a red kite", images: [startUrl] }), videoNode("vid", 500)],
-      [edge("pic", "vid")],
-    );
+    await openCanvas(app, { nodes: [imageNode("pic", 0, { prompt: "a red kite", images: [startUrl] }), videoNode("vid", 500)], edges: [edge("pic", "vid")] });
     assert.ok((await nodeText(app, "vid")).includes("Img Input"));
     await generate(app, "vid", "the kite climbs");
     await waitUntil(app, `return document.querySelector(arguments[0])?.textContent.includes("Generating Video...")`, [inNode("vid")]);
@@ -218,7 +185,7 @@ describe("image and video nodes in the app", () => {
   ]) {
     it(`shows ${failure.name} on the node, and Retry clears it`, async () => {
       provider.failNext(failure.kind, failure.status, failure.body);
-      await openCanvas(app, failure.canvas());
+      await openCanvas(app, { nodes: failure.canvas() });
       await generate(app, "n", "something");
       const error = inNode("n", '[data-testid="generation-error"]');
       await waitUntil(app, `return !!document.querySelector(arguments[0])`, [error], 30000);

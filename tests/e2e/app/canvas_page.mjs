@@ -1,0 +1,37 @@
+// Opening a canvas in the app under test: the workspace, its one canvas and any further
+// local-storage entries are written straight into the page's storage, then the canvas route loads.
+export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export const CANVAS = "c1";
+
+/** Stores a workspace whose one canvas holds `nodes` and `edges`, and `items` besides, and opens it. */
+export async function openCanvas(app, { nodes, edges = [], items = {} }) {
+  const now = new Date().toISOString();
+  const workspace = { state: { canvases: [{ id: CANVAS, title: "Canvas", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
+  const entries = { "zirvant-workspace": JSON.stringify(workspace), [`flow-data-${CANVAS}`]: JSON.stringify({ nodes, edges }), ...items };
+  await app.execute(
+    `localStorage.clear();
+     for (const [key, value] of Object.entries(arguments[0])) localStorage.setItem(key, value);
+     return null`,
+    entries,
+  );
+  await showCanvas(app);
+}
+
+/** Loads the canvas route and waits until every node can be used. */
+export async function showCanvas(app) {
+  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
+  // Nodes are hidden until measured, and their cards fade in after that.
+  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
+    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
+}
+
+/** The WebDriver element `css` matches. */
+export async function find(app, css) {
+  const found = await app.post("/element", { using: "css selector", value: css });
+  return found[ELEMENT];
+}
+
+/** The stored data of node `id` of the open canvas. */
+export function storedData(app, id) {
+  return app.execute(`return JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === arguments[0]).data`, id);
+}

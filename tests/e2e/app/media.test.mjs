@@ -163,46 +163,65 @@ describe("image and video nodes in the app", () => {
       player,
     );
     assert.deepEqual(shown, [160, 96, null, true, true]);
+
+    await hover(app, inNode("vid", '[data-testid="video-body"]'));
+    await app.post(`/element/${await find(app, inNode("vid", 'button[aria-label="Download"]'))}/click`);
+    const saved = await waitForRecord((entry) => entry.download === "finished" && /zirvant-video-\d+\.mp4$/.test(entry.path), "the saved video");
+    assert.equal(path.dirname(saved.path), path.join(driver.home, "Downloads"));
+    assert.deepEqual(fs.readFileSync(saved.path), video);
+    assert.equal(await app.url(), "app://localhost/canvas");
   });
 
+  const failNext = (kind, status, body) => () => void provider.failNext(kind, status, body);
+  const refusal = openAiError("Your request was rejected as a result of our safety system.", "invalid_request_error", "content_policy_violation");
+  const quota = geminiError(429, "Resource has been exhausted (e.g. check quota).", "RESOURCE_EXHAUSTED");
   for (const failure of [
     {
       name: "an OpenAI image refusal",
       canvas: () => [imageNode("n", 0, { model: "dall-e-3" })],
-      kind: "openai-image",
-      status: 400,
-      body: openAiError("Your request was rejected as a result of our safety system.", "invalid_request_error", "content_policy_violation"),
-      shown: (body) => `OpenAI Error: ${JSON.stringify(body)}`,
+      prepare: failNext("openai-image", 400, refusal),
+      shown: `OpenAI Error: ${JSON.stringify(refusal)}`,
     },
     {
       name: "a Veo quota error",
       canvas: () => [videoNode("n", 0)],
-      kind: "veo",
-      status: 429,
-      body: geminiError(429, "Resource has been exhausted (e.g. check quota).", "RESOURCE_EXHAUSTED"),
-      shown: (body) => `Gemini Veo Error: ${JSON.stringify(body)}`,
+      prepare: failNext("veo", 429, quota),
+      shown: `Gemini Veo Error: ${JSON.stringify(quota)}`,
+    },
+    {
+      name: "a finished Sora job without a video",
+      canvas: () => [videoNode("n", 0, { model: "sora-1.0-turbo" })],
+      prepare: () => {
+        Object.assign(provider.settings, { emptySoraJob: true, pendingPolls: 0 });
+        return () => Object.assign(provider.settings, { emptySoraJob: false });
+      },
+      shown: "The video job finished but returned no video address.",
     },
   ]) {
     it(`shows ${failure.name} on the node, and Retry clears it`, async () => {
-      provider.failNext(failure.kind, failure.status, failure.body);
-      await openCanvas(app, { nodes: failure.canvas() });
-      await generate(app, "n", "something");
-      const error = inNode("n", '[data-testid="generation-error"]');
-      await waitUntil(app, `return !!document.querySelector(arguments[0])`, [error], 30000);
-      const text = await app.execute(`return document.querySelector(arguments[0]).textContent`, error);
-      assert.equal(text, `Generation Failed${failure.shown(failure.body)}Retry`);
-      const stored = await storedData(app, "n");
-      assert.deepEqual([stored.status, stored.errorMessage], ["error", failure.shown(failure.body)]);
-      const [block, card] = await app.execute(
-        `return [arguments[0], arguments[1]].map((css) => { const box = document.querySelector(css).getBoundingClientRect(); return [box.left, box.right]; })`,
-        error,
-        inNode("n", "[data-slot=card]"),
-      );
-      assert.ok(block[0] >= card[0] && block[1] <= card[1], `the error block ${block} lies inside the card ${card}`);
+      const undo = failure.prepare();
+      try {
+        await openCanvas(app, { nodes: failure.canvas() });
+        await generate(app, "n", "something");
+        const error = inNode("n", '[data-testid="generation-error"]');
+        await waitUntil(app, `return !!document.querySelector(arguments[0])`, [error], 30000);
+        const text = await app.execute(`return document.querySelector(arguments[0]).textContent`, error);
+        assert.equal(text, `Generation Failed${failure.shown}Retry`);
+        const stored = await storedData(app, "n");
+        assert.deepEqual([stored.status, stored.errorMessage], ["error", failure.shown]);
+        const [block, card] = await app.execute(
+          `return [arguments[0], arguments[1]].map((css) => { const box = document.querySelector(css).getBoundingClientRect(); return [box.left, box.right]; })`,
+          error,
+          inNode("n", "[data-slot=card]"),
+        );
+        assert.ok(block[0] >= card[0] && block[1] <= card[1], `the error block ${block} lies inside the card ${card}`);
 
-      await app.post(`/element/${await find(app, `${error} button`)}/click`);
-      await waitUntil(app, `return !document.querySelector(arguments[0])`, [error]);
-      assert.equal((await storedData(app, "n")).status, "idle");
+        await app.post(`/element/${await find(app, `${error} button`)}/click`);
+        await waitUntil(app, `return !document.querySelector(arguments[0])`, [error]);
+        assert.equal((await storedData(app, "n")).status, "idle");
+      } finally {
+        undo?.();
+      }
     });
   }
 });

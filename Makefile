@@ -23,7 +23,7 @@ run: release
 test: test-build
 	@bash scripts/test.sh
 
-fuzz: setup
+fuzz: test-build
 	bash tests/fuzz/run.sh 2000000
 
 bench: release test-build

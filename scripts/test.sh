@@ -14,7 +14,7 @@ suite() {
 run_all() {
   suite "page units (vitest)" npx vitest run
   suite "native (ctest)" ctest --test-dir build/test --output-on-failure -j4
-  suite "stream fuzz (bounded)" bash tests/fuzz/run.sh 20000
+  suite "fuzz (bounded)" bash tests/fuzz/run.sh 20000
   suite "page journeys (chromium)" node --test --test-concurrency=1 tests/e2e/page/
   suite "app end to end (WebKitWebDriver)" node --test --test-concurrency=1 tests/e2e/app/
 }

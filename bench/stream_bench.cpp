@@ -1,7 +1,8 @@
 // The native stream path against its limit, side by side in one run: 100,000 chat pieces from a
 // loopback fake provider, read by our HTTP layer, split, parsed and emitted through the page queue
-// into a web view's page (the run ends when the page has counted every event), against raw
-// libcurl reading the same body and splitting it into lines.
+// into a web view running the app's bridge script, whose listeners gather the text as the page
+// does (the run ends when the page has "stream-complete"), against raw libcurl reading the same
+// body and splitting it into lines.
 #include <curl/curl.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,12 +13,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "conversation/chat_requests.hpp"
 #include "conversation/stream_chat.hpp"
 #include "platform/page_queue.hpp"
+#include "platform/page_scripts.hpp"
+#include "platform/protocol.hpp"
 #include "support/fake_provider.hpp"
 
 namespace {
@@ -42,6 +51,7 @@ struct Figures {
   double wall = 0;
   double cpu = 0;
   double reader_cpu = 0;  // of it, the thread that reads, parses and emits
+  double page_cpu = 0;    // in WebKit's processes (the page's side of the delivery)
 };
 
 // A body as a provider streams it: one chat-completions chunk per piece, then [DONE].
@@ -97,48 +107,95 @@ Figures raw_curl(const std::string& url, const std::string& body) {
   return figures;
 }
 
-// The page the queue delivers into: it counts the events it is handed.
-const char* const kPage =
-    "<script>window.__ZIRVANTA__ = { count: 0, deliver(batch) { this.count += batch.length; } };</script>";
+// The page the queue delivers into: the app's own bridge script, and listeners that do what the
+// page's `listen` and its chat streams do with each event (keep their own listener's events,
+// route them by streamId, gather the text). "stream-complete" posts the page's count back.
+const char* const kPage = R"(<script>
+const bridge = window.__ZIRVANTA__;
+window.bench = { text: "", tokens: 0 };
+// Callback ids 1 and 2; the queue's listener ids for them are 1 and 2 as well.
+bridge.transformCallback((e) => {
+  if (e.id !== 1 || e.streamId !== "bench" || typeof e.payload !== "string") return;
+  bench.text += e.payload;
+  bench.tokens++;
+});
+bridge.transformCallback((e) => {
+  if (e.id === 2 && e.streamId === "bench") window.webkit.messageHandlers.benchDone.postMessage(bench.tokens);
+});
+</script>)";
+
+// The text the page must hold after a round: every piece, whole and in order.
+std::string check_text_script() {
+  return "(() => { let expected = ''; for (let i = 0; i < " + std::to_string(kPieces) +
+         "; i++) expected += 'piece ' + i + ' '; return bench.text === expected; })()";
+}
+
+// Runs `script` in the page and waits for its value.
+JSCValue* evaluate(WebKitWebView* view, const char* script) {
+  struct Wait {
+    GMainLoop* loop;
+    JSCValue* value = nullptr;
+  } wait{g_main_loop_new(nullptr, false)};
+  webkit_web_view_evaluate_javascript(
+      view, script, -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& wait = *static_cast<Wait*>(data);
+        wait.value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        g_main_loop_quit(wait.loop);
+      },
+      &wait);
+  g_main_loop_run(wait.loop);
+  g_main_loop_unref(wait.loop);
+  return wait.value;
+}
+
+// CPU time of the processes this one started (the web and network processes of WebKit).
+double descendants_cpu_seconds() {
+  std::map<int, std::pair<int, double>> processes;  // pid -> (parent, cpu)
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    long parent = 0, ignored = 0;
+    unsigned long user = 0, system = 0;
+    fields >> state >> parent;
+    for (int i = 0; i < 9; ++i) fields >> ignored;
+    fields >> user >> system;
+    processes[std::stoi(name)] = {static_cast<int>(parent), static_cast<double>(user + system) / tick};
+  }
+  double cpu = 0;
+  for (const auto& [pid, process] : processes) {
+    for (int up = process.first; up > 1; up = processes.count(up) ? processes[up].first : 0) {
+      if (up == getpid()) {
+        cpu += process.second;
+        break;
+      }
+    }
+  }
+  return cpu;
+}
 
 struct PageRun {
-  WebKitWebView* view;
   GMainLoop* loop;
-  long expected = 0;
-  long seen = 0;
+  long tokens = -1;
 };
 
-void on_count(GObject* view, GAsyncResult* result, gpointer data);
-
-gboolean ask_count(gpointer data) {
-  auto& run = *static_cast<PageRun*>(data);
-  webkit_web_view_evaluate_javascript(run.view, "window.__ZIRVANTA__.count", -1, nullptr, nullptr, nullptr, &on_count, data);
-  return G_SOURCE_REMOVE;
-}
-
-void on_count(GObject* view, GAsyncResult* result, gpointer data) {
-  auto& run = *static_cast<PageRun*>(data);
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  run.seen = value ? jsc_value_to_int32(value) : -1;
-  if (value) g_object_unref(value);
-  if (run.seen >= run.expected || run.seen < 0) {
-    g_main_loop_quit(run.loop);
-    return;
-  }
-  g_timeout_add(2, &ask_count, data);
-}
-
-Figures our_path(WebKitWebView* view, const Services& services, const std::string& url, const nlohmann::json& body) {
+Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, const std::string& url,
+                 const nlohmann::json& body) {
   auto queue = std::make_shared<platform::PageQueue>(view);
   queue->listen("stream-token", 1);
-  queue->listen("stream-complete", 1);
-  const char* reset = "window.__ZIRVANTA__.count = 0";
-  webkit_web_view_evaluate_javascript(view, reset, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  queue->listen("stream-complete", 2);
+  if (JSCValue* reset = evaluate(view, "bench.text = ''; bench.tokens = 0")) g_object_unref(reset);
+  run.tokens = -1;
 
-  GMainLoop* loop = g_main_loop_new(nullptr, false);
-  PageRun run{view, loop, kPieces + 1};
   std::atomic<double> worker_cpu{0};
-  const double wall = wall_seconds(), main_cpu = thread_cpu_seconds();
+  const double wall = wall_seconds(), main_cpu = thread_cpu_seconds(), page_cpu = descendants_cpu_seconds();
   std::thread worker([&] {
     double cpu = thread_cpu_seconds();
     conversation::PreparedStream stream{conversation::json_post(url, body), conversation::make_openai_stream_reader("openai"),
@@ -147,14 +204,15 @@ Figures our_path(WebKitWebView* view, const Services& services, const std::strin
     if (!done) std::fprintf(stderr, "stream failed: %s\n", done.error().c_str());
     worker_cpu = thread_cpu_seconds() - cpu;
   });
-  // Poll the page's count until it has every event.
-  g_timeout_add(2, &ask_count, &run);
-  g_main_loop_run(loop);
+  g_main_loop_run(run.loop);  // until the page has "stream-complete"
+  const double seconds = wall_seconds() - wall, main = thread_cpu_seconds() - main_cpu;
   worker.join();
-  Figures figures{wall_seconds() - wall, thread_cpu_seconds() - main_cpu + worker_cpu.load(), worker_cpu.load()};
-  if (run.seen != kPieces + 1) std::fprintf(stderr, "the page counted %ld events\n", run.seen);
+  Figures figures{seconds, main + worker_cpu.load(), worker_cpu.load(), descendants_cpu_seconds() - page_cpu};
+  if (run.tokens != kPieces) std::fprintf(stderr, "the page counted %ld pieces\n", run.tokens);
+  JSCValue* exact = evaluate(view, check_text_script().c_str());
+  if (!exact || !jsc_value_to_boolean(exact)) std::fprintf(stderr, "the page's text is not the pieces in order\n");
+  if (exact) g_object_unref(exact);
   queue->close();
-  g_main_loop_unref(loop);
   return figures;
 }
 
@@ -168,8 +226,25 @@ double median(std::vector<double> values) {
 int main() {
   curl_global_init(CURL_GLOBAL_ALL);
   gtk_init(nullptr, nullptr);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* bridge = webkit_user_script_new(platform::page_scripts::bridge_with_key("bench").c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler(content, std::string(platform::protocol::kMessageHandler).c_str());
+  webkit_user_content_manager_register_script_message_handler(content, "benchDone");
+  PageRun run{g_main_loop_new(nullptr, false)};
+  g_signal_connect(content, "script-message-received::benchDone",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+                     auto& run = *static_cast<PageRun*>(data);
+                     run.tokens = jsc_value_to_int32(webkit_javascript_result_get_js_value(result));
+                     g_main_loop_quit(run.loop);
+                   }),
+                   &run);
+
   GtkWidget* window = gtk_offscreen_window_new();
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
   GMainLoop* loaded = g_main_loop_new(nullptr, false);
@@ -179,6 +254,7 @@ int main() {
                    loaded);
   webkit_web_view_load_html(view, kPage, "http://127.0.0.1/");
   g_main_loop_run(loaded);
+  g_main_loop_unref(loaded);
 
   testing::FakeProvider fake;
   fake.on("POST", "/v1/chat/completions", testing::FakeAnswer::pieces(200, stream_chunks()));
@@ -187,20 +263,21 @@ int main() {
   const nlohmann::json body = conversation::openai_stream_body({}, "gpt-4o-mini");
   const std::string url = fake.url("/v1/chat/completions");
 
-  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, raw_wall, raw_cpu;
+  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, raw_wall, raw_cpu;
   for (int round = 0; round < kRounds + 1; ++round) {
     Figures raw = raw_curl(url, conversation::body_text(body));
-    Figures ours = our_path(view, services, url, body);
+    Figures ours = our_path(view, run, services, url, body);
     if (round == 0) continue;  // warm-up
     raw_wall.push_back(raw.wall), raw_cpu.push_back(raw.cpu);
     ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu), ours_reader_cpu.push_back(ours.reader_cpu);
+    ours_page_cpu.push_back(ours.page_cpu);
   }
   const double ours = median(ours_wall), raw = median(raw_wall);
-  std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s) from read to the page; CPU %.3f s in this process, "
-              "%.3f s of it reading, parsing and emitting\n",
-              kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu));
+  std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s) from read to the page's listener; CPU %.3f s in this "
+              "process (%.3f s of it reading, parsing and emitting), %.3f s in WebKit's processes\n",
+              kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu), median(ours_page_cpu));
   std::printf("raw libcurl reading and splitting the same body: %.3f s (%.0f lines/s, %.3f s CPU)\n", raw, kPieces / raw,
               median(raw_cpu));
-  std::printf("ratio: wall %.2f, CPU %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));
+  std::printf("ratio: wall %.2f, CPU of this process %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));
   return 0;
 }

@@ -59,16 +59,17 @@ void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
 }
 
 void PageQueue::emit(const std::string& event, const std::string& payload_json) {
-  push_events(event, &payload_json, 1, std::nullopt);
+  push_events(event, &payload_json, 1, std::nullopt, false);
 }
 
 void PageQueue::emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
                           const std::optional<std::string>& stream_id) {
-  push_events(event, payloads_json.data(), payloads_json.size(), stream_id);
+  push_events(event, payloads_json.data(), payloads_json.size(), stream_id, true);
 }
 
 void PageQueue::push_events(const std::string& event, const std::string* payloads, std::size_t count,
-                            const std::optional<std::string>& stream_id) {
+                            const std::optional<std::string>& stream_id, bool as_run) {
+  if (count == 0) return;
   std::vector<Listener> targets;
   {
     std::lock_guard lock(listeners_mutex_);
@@ -76,17 +77,33 @@ void PageQueue::push_events(const std::string& event, const std::string* payload
     if (found == listeners_.end()) return;
     targets = found->second;
   }
-  std::string event_json = nlohmann::json(event).dump();
-  if (stream_id)
-    event_json += ",\"streamId\":" + nlohmann::json(*stream_id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto replace = nlohmann::json::error_handler_t::replace;
+  std::string head = "{\"event\":" + nlohmann::json(event).dump(-1, ' ', false, replace);
+  if (stream_id) head += ",\"streamId\":" + nlohmann::json(*stream_id).dump(-1, ' ', false, replace);
+  head += ",\"id\":";
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) bytes += payloads[i].size() + 1;
+
+  // One event is [handler,{event,id,payload}]. A run of events is one entry per listener,
+  // [handler,{event,id},[payload,...]], with its envelope written once: the bridge hands each
+  // payload on as an event of its own, in order.
   std::vector<Item> items;
-  items.reserve(count * targets.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    for (const Listener& listener : targets) {
-      std::string entry = "[" + std::to_string(listener.handler_id) + ",{\"event\":" + event_json +
-                          ",\"id\":" + std::to_string(listener.id) + ",\"payload\":" + payloads[i] + "}]";
-      items.push_back(Item{false, nullptr, true, std::move(entry)});
+  items.reserve(targets.size());
+  for (const Listener& listener : targets) {
+    std::string entry;
+    entry.reserve(head.size() + bytes + 32);
+    entry += '[';
+    entry += std::to_string(listener.handler_id);
+    entry += ',';
+    entry += head;
+    entry += std::to_string(listener.id);
+    entry += as_run ? "},[" : ",\"payload\":";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) entry += ',';
+      entry += payloads[i];
     }
+    entry += as_run ? "]]" : "}]";
+    items.push_back(Item{false, nullptr, true, std::move(entry)});
   }
   push(std::move(items));
 }
@@ -144,7 +161,10 @@ void PageQueue::drain() {
   }
   if (!view) return;  // replies and events of a closed view are only released
 
+  std::size_t bytes = 0;
+  for (const Item& item : batch) bytes += item.is_reply ? 0 : item.text.size() + 1;
   std::string script;
+  script.reserve(deliver_call().size() + bytes + 3);
   auto flush_events = [&] {
     if (script.empty()) return;
     script += "]);";

@@ -51,12 +51,13 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     bool is_reply;
     std::unique_ptr<PendingReply> reply;
     bool ok = false;
-    std::string text;  // reply text, or the event's "[handler,{...}]" entry
+    std::string text;  // reply text, or an entry of the page's batch (see push_events)
   };
 
   void push(std::vector<Item> items);  // in order, under one lock
+  /// `as_run`: the payloads share one envelope on the page (`count` is 1 otherwise).
   void push_events(const std::string& event, const std::string* payloads, std::size_t count,
-                   const std::optional<std::string>& stream_id);
+                   const std::optional<std::string>& stream_id, bool as_run);
   void drain();
   static gboolean drain_on_main(gpointer self);
 

@@ -66,16 +66,25 @@
     callbacks.delete(id);
   }
 
-  // Native code hands over events in batches: [[callbackId, event], ...] in emission order.
+  // Native code hands over events in batches, in emission order. An entry is [callbackId, event],
+  // or [callbackId, envelope, payloads]: one event per payload, each the envelope with its payload.
   function deliver(batch) {
-    for (const [id, event] of batch) {
-      const callback = callbacks.get(id);
-      if (!callback) continue;
-      try {
-        callback(event);
-      } catch (error) {
-        console.error(error);
+    for (const [id, event, payloads] of batch) {
+      if (payloads === undefined) {
+        call(id, event);
+        continue;
       }
+      for (const payload of payloads) call(id, { ...event, payload });
+    }
+  }
+
+  function call(id, event) {
+    const callback = callbacks.get(id);
+    if (!callback) return;
+    try {
+      callback(event);
+    } catch (error) {
+      console.error(error);
     }
   }
 

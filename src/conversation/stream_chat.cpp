@@ -16,6 +16,38 @@ constexpr std::size_t kErrorBodyLimit = 1 << 20;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// `piece` as a JSON string, exactly as nlohmann writes it; ASCII is written here, other text
+// goes through nlohmann (whose replacement of bad bytes it must keep).
+std::string json_string(const std::string& piece) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(piece.size() + 2);
+  out += '"';
+  for (char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace
 
 void StreamEvents::tokens(const std::vector<std::string>& pieces) const {
@@ -23,7 +55,7 @@ void StreamEvents::tokens(const std::vector<std::string>& pieces) const {
   std::vector<std::string> payloads;
   payloads.reserve(pieces.size());
   for (const std::string& piece : pieces)
-    payloads.push_back(nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    payloads.push_back(json_string(piece));
   sink.emit_each("stream-token", payloads, stream_id);
 }
 

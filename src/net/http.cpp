@@ -2,6 +2,8 @@
 #include "net/http.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zirvanta::net {
 
@@ -75,6 +77,23 @@ std::string_view reason_phrase(long status) {
 
 std::string status_text(long status) { return std::to_string(status) + " " + std::string(reason_phrase(status)); }
 
+namespace {
+
+// The first offset from `from` on that holds a byte above 0x7F (or the end), eight bytes a step.
+std::size_t ascii_run_end(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (from + 8 <= bytes.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + from, sizeof word);
+    if (word & kHighBits) break;
+    from += 8;
+  }
+  while (from < bytes.size() && static_cast<unsigned char>(bytes[from]) < 0x80) ++from;
+  return from;
+}
+
+}  // namespace
+
 std::string lossy_utf8(std::string_view bytes, std::size_t limit) {
   bytes = bytes.substr(0, std::min(limit, bytes.size()));
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -84,8 +103,10 @@ std::string lossy_utf8(std::string_view bytes, std::size_t limit) {
   while (i < bytes.size()) {
     auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      text += static_cast<char>(lead);
-      ++i;
+      // A run of ASCII is copied whole; streamed lines are almost all ASCII.
+      std::size_t end = ascii_run_end(bytes, i + 1);
+      text.append(bytes.substr(i, end - i));
+      i = end;
       continue;
     }
     // Each invalid sequence, up to the first byte that cannot continue it, becomes one U+FFFD.

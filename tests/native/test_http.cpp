@@ -80,7 +80,12 @@ TEST(HttpLossyUtf8, InvalidSequencesBecomeReplacementCharacters) {
                {"\xED\xA0\x80", r + r + r},             // a surrogate
                {"\xF4\x90\x80\x80", r + r + r + r},     // beyond U+10FFFF
                {"\xFF\xFE", r + r},
-               {"end\xE2\x82", "end" + r}};
+               {"end\xE2\x82", "end" + r},
+               // Long ASCII runs around bad bytes, at and across eight-byte steps.
+               {"0123456\xFF" "89abcdef", "0123456" + r + "89abcdef"},
+               {"01234567\x80", "01234567" + r},
+               {"0123456789abcdef\xC3\xA9ghijklmnopqrstuvwxyz", "0123456789abcdef\xC3\xA9ghijklmnopqrstuvwxyz"},
+               {"\xC3" "0123456789abcdef", r + "0123456789abcdef"}};
   for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(lossy_utf8("0123456789", 4), "0123");
   EXPECT_EQ(lossy_utf8("ab\xC3\xA9", 3), "ab" + r);  // a character cut by the limit

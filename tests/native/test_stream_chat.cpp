@@ -169,6 +169,25 @@ TEST_F(StreamChat, PiecesArriveInOrderThenOneCompletion) {
   }
 }
 
+// Each piece reaches the page as the JSON string nlohmann would write: every ASCII byte, text
+// beyond ASCII, and bytes that are not UTF-8 (replaced).
+TEST(StreamEventsPayloads, EachPieceIsWrittenAsNlohmannWritesIt) {
+  std::vector<std::string> pieces = {"", "plain", "\"q\"\\/", "a\nb\r\t\b\f", "\x7F", "ö€😀", "\xE2\x80\xA8",
+                                     "bad \xFF\xC3", std::string("nul\0in", 6)};
+  std::string every_ascii;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    pieces.push_back(std::string(1, static_cast<char>(byte)));
+    every_ascii += static_cast<char>(byte);
+  }
+  pieces.push_back(every_ascii);
+  RecordingSink sink;
+  StreamEvents{sink, std::string("s-1")}.tokens(pieces);
+  std::vector<Event> expected;
+  for (const std::string& piece : pieces)
+    expected.push_back(token(nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "s-1"));
+  EXPECT_EQ(sink.events(), expected);
+}
+
 TEST_F(StreamChat, DoneEndsTheStreamWithoutReadingTheRest) {
   auto never = fake.gate();  // opens only when the server stops
   FakeAnswer answer = FakeAnswer::pieces(200, {openai_line("a") + "data: [DONE]\n\n"});

@@ -14,7 +14,38 @@ function chunk(content) {
   return `data: ${JSON.stringify({ choices: [{ index: 0, delta: { content } }] })}\n\n`;
 }
 
+// Pieces that must arrive byte for byte: quotes, escapes, controls, line separators, empty ones.
+function piecesOf(side) {
+  const pieces = [];
+  for (let i = 0; i < 40; i++) pieces.push(`${side} ${i} `, "", '"q"\\', "a\nb\r\t\u0001", "ö€😀", "\u2028\u2029</script>");
+  return pieces;
+}
+
+// Two streams written in turns, several pieces in each write, so each read carries a run of
+// pieces of one stream while the other stream's runs go between them.
+function interleave(waiting) {
+  const writes = { left: [], right: [] };
+  for (const side of ["left", "right"]) {
+    const pieces = piecesOf(side);
+    for (let i = 0; i < pieces.length; i += 30) writes[side].push(pieces.slice(i, i + 30).map(chunk).join(""));
+    writes[side].push("data: [DONE]\n\n");
+  }
+  let turn = 0;
+  const step = () => {
+    const side = turn % 2 === 0 ? "left" : "right";
+    turn++;
+    const next = writes[side].shift();
+    if (next !== undefined) {
+      if (writes[side].length === 0) waiting.get(side).end(next);
+      else waiting.get(side).write(next);
+    }
+    if (writes.left.length || writes.right.length) setTimeout(step, 5);
+  };
+  step();
+}
+
 describe("streamed chat in the app", () => {
+  const waiting = new Map();
   let keyring;
   let driver;
   let folder;
@@ -28,6 +59,12 @@ describe("streamed chat in the app", () => {
       request.on("end", () => {
         requests.push({ path: request.url, authorization: request.headers.authorization, body });
         response.writeHead(200, { "Content-Type": "text/event-stream" });
+        const pair = /"content":"(left|right)"/.exec(body);
+        if (pair) {
+          waiting.set(pair[1], response);
+          if (waiting.size === 2) interleave(waiting);
+          return;
+        }
         // The multi-byte character is split between two writes.
         const pieces = [chunk("Hel"), chunk("lo"), chunk(" wörld")].join("") + "data: [DONE]\n\n";
         const bytes = Buffer.from(pieces);
@@ -83,6 +120,43 @@ describe("streamed chat in the app", () => {
       assert.equal(requests[0].path, "/v1/chat/completions");
       assert.equal(requests[0].authorization, "Bearer sk-e2e");
       assert.equal(requests[0].body, JSON.stringify({ messages: [{ content: "Hi", role: "user" }], model: "gpt-4o-mini", stream: true }));
+    } finally {
+      await app.close().catch(() => {});
+    }
+  });
+
+  it("keeps two interleaved streams apart, every piece exact and in order, each completed after its last piece", async () => {
+    const origins = path.join(folder, "origins-pair.json");
+    fs.writeFileSync(origins, JSON.stringify({ openai: `http://127.0.0.1:${server.address().port}` }));
+    const app = await withSessionBus(keyring.address, () => driver.newSession([`--test-provider-origins=${origins}`]));
+    try {
+      const { value } = await app.run(`
+        const bridge = window.__ZIRVANTA__;
+        const seen = { left: [], right: [], other: [] };
+        const record = (e) => (seen[e.streamId] ?? seen.other).push([e.event, e.payload, Object.keys(e).join(",")]);
+        // A listener that gives up after its first piece hears no later piece of the same read.
+        let once = 0;
+        const onceId = bridge.transformCallback(() => { once++; bridge.unregisterCallback(onceId); });
+        for (const [event, handler] of [["stream-token", bridge.transformCallback(record)],
+                                        ["stream-complete", bridge.transformCallback(record)],
+                                        ["stream-token", onceId]])
+          await bridge.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
+        await bridge.invoke("save_api_key", { provider: "openai", key: "sk-e2e" });
+        const ask = (side) => bridge.invoke("stream_text", {
+          messages: [{ role: "user", content: side }],
+          model: "gpt-4o-mini",
+          target: { providerId: "openai", modelId: "gpt-4o-mini" },
+          streamId: side,
+        }).then((answer) => seen[side].push(["answer", answer]));
+        await Promise.all([ask("left"), ask("right")]);
+        return { seen, once };`);
+      for (const side of ["left", "right"]) {
+        const expected = piecesOf(side).map((piece) => ["stream-token", piece, "event,streamId,id,payload"]);
+        expected.push(["stream-complete", null, "event,streamId,id,payload"], ["answer", null]);
+        assert.deepEqual(value.seen[side], expected, side);
+      }
+      assert.deepEqual(value.seen.other, []);
+      assert.equal(value.once, 1);
     } finally {
       await app.close().catch(() => {});
     }

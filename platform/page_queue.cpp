@@ -145,12 +145,31 @@ void PageQueue::push(std::vector<Item> items) {
   }
 }
 
+void PageQueue::on_evaluated(GObject* view, GAsyncResult* result, gpointer self) {
+  std::unique_ptr<std::shared_ptr<PageQueue>> queue(static_cast<std::shared_ptr<PageQueue>*>(self));
+  // The page's errors are its own (the bridge catches its listeners'); a failed evaluation
+  // still ends the batch.
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+    g_object_unref(value);
+  PageQueue& self_queue = **queue;
+  if (--self_queue.evaluating_ > 0) return;
+  bool pending;
+  {
+    std::lock_guard lock(self_queue.mutex_);
+    pending = self_queue.drain_scheduled_;
+  }
+  if (pending) self_queue.drain();
+}
+
 gboolean PageQueue::drain_on_main(gpointer self) {
   (*static_cast<std::shared_ptr<PageQueue>*>(self))->drain();
   return G_SOURCE_REMOVE;
 }
 
 void PageQueue::drain() {
+  // While the page still runs a batch, what comes meanwhile waits for it and leaves as one batch
+  // when it ends: a fast stream gets few large evaluations instead of many small ones.
+  if (evaluating_ > 0) return;  // drain_scheduled_ stays set: on_evaluated drains
   std::vector<Item> batch;
   WebKitWebView* view;
   {
@@ -168,8 +187,10 @@ void PageQueue::drain() {
   auto flush_events = [&] {
     if (script.empty()) return;
     script += "]);";
+    ++evaluating_;
+    auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_evaluated
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        nullptr, &PageQueue::on_evaluated, keep.release());
     script.clear();
   };
   for (Item& item : batch) {

@@ -60,11 +60,13 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
                    const std::optional<std::string>& stream_id, bool as_run);
   void drain();
   static gboolean drain_on_main(gpointer self);
+  static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);
 
   WebKitWebView* view_;
   std::mutex mutex_;
   std::vector<Item> items_;
   bool drain_scheduled_ = false;
+  int evaluating_ = 0;  // main thread: batches the page has not finished yet
   bool closed_ = false;
 
   struct Listener {

@@ -4,36 +4,14 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { startDriver } from "./webdriver.mjs";
+import { CANVAS, ELEMENT, openCanvas, showCanvas } from "./canvas_page.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const CANVAS = "c1";
 const KEY = `flow-data-${CANVAS}`;
+
 const KIB = 1024;
 
 const textNode = { id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "Text Prompt", text: "" }, style: { width: 384, height: 248 } };
 const fileNode = { id: "f", type: "file", position: { x: 600, y: 0 }, data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } };
-
-/** Stores a workspace whose one canvas holds `flow`, and opens that canvas. */
-async function openCanvas(app, flow) {
-  const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: CANVAS, title: "Plan", createdAt: now, updatedAt: now, nodesCount: flow.nodes.length }], activeCanvasId: CANVAS }, version: 0 };
-  await app.execute(
-    `localStorage.clear();
-     localStorage.setItem("zirvant-workspace", arguments[0]);
-     localStorage.setItem(arguments[1], arguments[2]);
-     return null`,
-    JSON.stringify(workspace), KEY, JSON.stringify(flow),
-  );
-  await showCanvas(app);
-}
-
-/** Loads the canvas route and waits until every node can be used. */
-async function showCanvas(app) {
-  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
-  // Nodes are hidden until measured, and their cards fade in after that.
-  await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
-    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
-}
 
 /** Chooses a file of `size` bytes in the file node's picker, as the file dialog would. */
 function pickFile(app, name, size) {
@@ -273,7 +251,7 @@ describe("the canvas in the app", () => {
   it("reopens a canvas after a restart with what was saved", async () => {
     const first = await driver.newSession();
     try {
-      await openCanvas(first, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      await openCanvas(first, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }], title: "Plan" });
       const area = await first.post("/element", { using: "css selector", value: '.react-flow__node[data-id="t"] textarea' });
       await first.post(`/element/${area[ELEMENT]}/value`, { text: "kept across runs" });
       await pickFile(first, "notes.txt", 3);

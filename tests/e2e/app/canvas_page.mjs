@@ -4,9 +4,9 @@ export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 export const CANVAS = "c1";
 
 /** Stores a workspace whose one canvas holds `nodes` and `edges`, and `items` besides, and opens it. */
-export async function openCanvas(app, { nodes, edges = [], items = {} }) {
+export async function openCanvas(app, { nodes, edges = [], items = {}, title = "Canvas" }) {
   const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: CANVAS, title: "Canvas", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
+  const workspace = { state: { canvases: [{ id: CANVAS, title, createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
   const entries = { "zirvant-workspace": JSON.stringify(workspace), [`flow-data-${CANVAS}`]: JSON.stringify({ nodes, edges }), ...items };
   await app.execute(
     `localStorage.clear();

@@ -8,6 +8,9 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { appBinary, startDriver } from "./webdriver.mjs";
+import { CANVAS, openCanvas } from "./canvas_page.mjs";
+
+const CANVAS_KEY = `flow-data-${CANVAS}`;
 
 const dragSource = path.join(path.dirname(appBinary), "tests", "native", "xdnd_source");
 
@@ -84,5 +87,57 @@ describe("a file dropped from the file manager", () => {
     await new Promise((resolve) => setTimeout(resolve, 400));
     assert.equal(await app.url(), "app://localhost/");
     assert.ok(await app.execute("return !!window.__ZIRVANTA__"));
+  });
+
+  describe("onto a file node", () => {
+    const fileNode = { id: "f", type: "file", position: { x: 0, y: 0 }, data: { id: "f", title: "File", label: "" }, style: { width: 320, height: 220 } };
+    /** The screen point at the middle of the first element matching `css`. */
+    const screenPointOf = async (css) => {
+      const rect = await app.rect();
+      const box = await app.execute(
+        `const box = document.querySelector(arguments[0]).getBoundingClientRect();
+         return { x: box.left + box.width / 2, y: box.top + box.height / 2, chrome: window.outerHeight - window.innerHeight }`,
+        css,
+      );
+      return { x: Math.round(rect.x + box.x), y: Math.round(rect.y + box.chrome + box.y) };
+    };
+    const storedFile = async () => JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", CANVAS_KEY)).nodes[0].data.file ?? null;
+
+    it("attaches the dropped file as picking it does; one over the limit is refused", async () => {
+      const cases = [
+        { name: "notes.md", bytes: Buffer.from("# Dropped on the node\n"), attached: true },
+        { name: "big.txt", bytes: Buffer.alloc(6 * 1024 * 1024, 65), error: "File too large (max 5 MB). Got 6.0 MB." },
+      ];
+      for (const { name, bytes, attached, error } of cases) {
+        await openCanvas(app, { nodes: [fileNode] });
+        const file = path.join(folder, name);
+        fs.writeFileSync(file, bytes);
+        const point = await screenPointOf('[data-testid="file-drop-zone"]');
+        await dragOnto(file, point.x, point.y);
+        if (attached) {
+          await app.waitFor(`return JSON.parse(localStorage.getItem(${JSON.stringify(CANVAS_KEY)})).nodes[0].data.file !== undefined`);
+          const stored = await storedFile();
+          assert.equal(stored.name, name);
+          assert.equal(stored.sizeBytes, bytes.length);
+          assert.equal(Buffer.from(stored.dataUri.split(",")[1], "base64").toString(), bytes.toString());
+          assert.match(await app.execute(`return document.querySelector('.react-flow__node[data-id="f"]').textContent`), new RegExp(name));
+        } else {
+          await app.waitFor(`return document.querySelector('.react-flow__node[data-id="f"]').textContent.includes(${JSON.stringify(error)})`);
+          assert.equal(await storedFile(), null, name);
+        }
+        assert.equal(await app.url(), "app://localhost/canvas");
+      }
+    });
+
+    it("attaches nothing when the file is dropped on the canvas beside the node", async () => {
+      await openCanvas(app, { nodes: [fileNode] });
+      const file = path.join(folder, "beside.md");
+      fs.writeFileSync(file, "beside");
+      const zone = await screenPointOf('[data-testid="file-drop-zone"]');
+      await dragOnto(file, zone.x + 500, zone.y + 200);
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      assert.equal(await storedFile(), null);
+      assert.equal(await app.url(), "app://localhost/canvas");
+    });
   });
 });

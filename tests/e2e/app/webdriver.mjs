@@ -117,8 +117,8 @@ async function newSession(base, args) {
                    .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
         args,
       }),
-    /** Waits until `condition` (a script returning a truth value) holds. */
-    waitFor: async (condition, timeoutMs = 15000) => {
+    /** Waits until `condition` (a script returning a truth value) holds; the bound only ends a hang. */
+    waitFor: async (condition, timeoutMs = 60000) => {
       const start = Date.now();
       for (;;) {
         if (await api.execute(condition)) return;

@@ -1,6 +1,7 @@
 import { useState, type ChangeEvent, type DragEvent } from "react";
 import type { NodeProps } from "@xyflow/react";
 import { CloudUpload, X } from "lucide-react";
+import { isFileManagerDrop, readDroppedFiles } from "@/bridge/droppedFile";
 import { Badge } from "@/ui/badge";
 import { cn } from "@/ui/utils";
 import { patchNodeData } from "@/workspace/canvas/layout";
@@ -65,10 +66,24 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
     attach(event.target.files?.[0]);
     event.target.value = "";
   };
+  // A file manager's drop carries addresses only (WebKitGTK); the shell reads the dropped file.
+  const attachDropped = async () => {
+    setError(null);
+    try {
+      const [first] = await readDroppedFiles();
+      if (!first) return;
+      if (first.file) attach(first.file);
+      else setError(fileSizeError(first.size));
+    } catch (failure) {
+      setError(failure instanceof Error ? failure.message : String(failure));
+    }
+  };
   const onDrop = (event: DragEvent) => {
     event.preventDefault();
     setDragOver(false);
-    attach(event.dataTransfer.files[0]);
+    const transfer = event.dataTransfer;
+    if (transfer.files.length > 0) attach(transfer.files[0]);
+    else if (isFileManagerDrop(transfer)) void attachDropped();
   };
   const errorLine = error && <p className="text-xs text-red-400 text-center px-2">{error}</p>;
   const TypeIcon = file ? fileTypeIcon(String(file.mimeType)) : null;

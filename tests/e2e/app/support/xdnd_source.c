@@ -32,9 +32,12 @@ static gboolean next_step(gpointer window) {
     fake_motion(display, source_x + 40 + (drop_x - source_x - 40) * i / steps, source_y + 30 + (drop_y - source_y - 30) * i / steps);
   } else if (step <= steps + 4) {
     fake_motion(display, drop_x + (step % 2), drop_y);  /* let the target answer the position */
-  } else {
+  } else if (step == steps + 5) {
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
+  } else {
+    /* The pointer leaves the window, as a user's hand would: the next test starts unhovered. */
+    fake_motion(display, source_x + 40, source_y + 30);
     return G_SOURCE_REMOVE;
   }
   step++;

@@ -9,7 +9,9 @@
 //                                                               with the video's address on this host
 //           GET  /v1beta/files/<id>:download?alt=media       -> the video's bytes (x-goog-api-key or key=)
 // A wrong key gets the provider's own refusal. `failNext(kind, status, body)` makes the next
-// request of a kind answer that error instead. Every request is recorded, its JSON body parsed.
+// request of a kind ("openai-image", "gemini-image", "veo", "veo-poll", "video-file", "sora",
+// "sora-poll", "sora-content") answer that error instead (`openAiError`, `geminiError` make the
+// bodies). Every request is recorded with its kind, its JSON body parsed.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";

@@ -35,13 +35,45 @@ void PendingReply::send(bool ok, const std::string& text) {
 
 namespace {
 
-/// "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver([": the start of one batch of events.
+/// "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver(JSON.parse('[": the start of one batch of
+/// events. The batch travels as JSON text in one script string: the page's script parser takes
+/// ten times longer over as many string literals as JSON.parse over the same text.
 const std::string& deliver_call() {
   static const std::string call = [] {
     const std::string bridge = "window." + std::string(protocol::kBridgeGlobal);
-    return bridge + "&&" + bridge + "." + std::string(protocol::kDeliverFunction) + "([";
+    return bridge + "&&" + bridge + "." + std::string(protocol::kDeliverFunction) + "(JSON.parse('[";
   }();
   return call;
+}
+constexpr std::string_view kDeliverEnd = "]'));";
+
+/// `json` as it stands inside a single-quoted script string.
+std::string in_script_string(const std::string& json) {
+  std::string out;
+  out.reserve(json.size() + json.size() / 16 + 8);
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    std::string_view escaped;
+    std::size_t length = 1;
+    switch (json[i]) {
+      case '\\': escaped = "\\\\"; break;
+      case '\'': escaped = "\\'"; break;
+      case '\n': escaped = "\\n"; break;
+      case '\r': escaped = "\\r"; break;
+      case '\xE2':  // U+2028 and U+2029 end a line in older script grammars
+        if (json.compare(i, 3, "\xE2\x80\xA8") == 0) escaped = "\\u2028", length = 3;
+        if (json.compare(i, 3, "\xE2\x80\xA9") == 0) escaped = "\\u2029", length = 3;
+        break;
+      default: break;
+    }
+    if (escaped.empty()) continue;
+    out.append(json, copied, i - copied);
+    out += escaped;
+    copied = i + length;
+    i += length - 1;
+  }
+  out.append(json, copied);
+  return out;
 }
 
 }  // namespace
@@ -103,7 +135,7 @@ void PageQueue::push_events(const std::string& event, const std::string* payload
       entry += payloads[i];
     }
     entry += as_run ? "]]" : "}]";
-    items.push_back(Item{false, nullptr, true, std::move(entry)});
+    items.push_back(Item{false, nullptr, true, in_script_string(entry)});
   }
   push(std::move(items));
 }
@@ -183,10 +215,10 @@ void PageQueue::drain() {
   std::size_t bytes = 0;
   for (const Item& item : batch) bytes += item.is_reply ? 0 : item.text.size() + 1;
   std::string script;
-  script.reserve(deliver_call().size() + bytes + 3);
+  script.reserve(deliver_call().size() + bytes + kDeliverEnd.size());
   auto flush_events = [&] {
     if (script.empty()) return;
-    script += "]);";
+    script += kDeliverEnd;
     ++evaluating_;
     auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_evaluated
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,

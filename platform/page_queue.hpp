@@ -51,7 +51,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     bool is_reply;
     std::unique_ptr<PendingReply> reply;
     bool ok = false;
-    std::string text;  // reply text, or an entry of the page's batch (see push_events)
+    std::string text;  // reply text, or an entry of the page's batch (see push_events) as it stands in the script
   };
 
   void push(std::vector<Item> items);  // in order, under one lock

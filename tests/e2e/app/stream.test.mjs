@@ -17,7 +17,7 @@ function chunk(content) {
 // Pieces that must arrive byte for byte: quotes, escapes, controls, line separators, empty ones.
 function piecesOf(side) {
   const pieces = [];
-  for (let i = 0; i < 40; i++) pieces.push(`${side} ${i} `, "", '"q"\\', "a\nb\r\t\u0001", "ö€😀", "\u2028\u2029</script>");
+  for (let i = 0; i < 40; i++) pieces.push(`${side} ${i} `, "", '"q"\\', "it's", "a\nb\r\t\u0001", "ö€😀", "\u2028\u2029</script>");
   return pieces;
 }
 

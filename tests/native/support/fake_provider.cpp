@@ -202,10 +202,14 @@ struct FakeProvider::Impl {
     }
     FakeAnswer scripted = handler ? handler(seen)
                                   : FakeAnswer::text(404, "no scripted answer for " + seen.method + " " + seen.path);
-    send(scripted, response);
+    send(std::move(scripted), response);
   }
 
-  static void send(const FakeAnswer& scripted, httplib::Response& response) {
+  static void send(FakeAnswer answer, httplib::Response& response) {
+    // One body for the writers below, however often the server copies them: a benchmark's body
+    // is megabytes.
+    auto shared = std::make_shared<const FakeAnswer>(std::move(answer));
+    const FakeAnswer& scripted = *shared;
     response.status = scripted.status;
     for (const auto& [name, value] : scripted.headers) response.set_header(name, value);
     bool plain = !scripted.chunked && !scripted.cut;
@@ -216,7 +220,8 @@ struct FakeProvider::Impl {
       response.set_content(scripted.whole_body(), scripted.content_type);
       return;
     }
-    auto write_all = [scripted](httplib::DataSink& sink) {
+    auto write_all = [shared](httplib::DataSink& sink) {
+      const FakeAnswer& scripted = *shared;
       for (const auto& chunk : scripted.body) {
         if (chunk.delay_before.count() > 0) std::this_thread::sleep_for(chunk.delay_before);
         if (chunk.gate_before) {
@@ -294,7 +299,9 @@ const std::string& FakeProvider::certificate_pem() const { return impl_->certifi
 std::string FakeProvider::url(std::string_view path) const { return origin() + std::string(path); }
 
 void FakeProvider::on(std::string method, std::string path, FakeAnswer answer) {
-  on(std::move(method), std::move(path), [answer = std::move(answer)](const RecordedRequest&) { return answer; });
+  // Shared, so that taking the route's handler does not copy the answer's body.
+  on(std::move(method), std::move(path),
+     [answer = std::make_shared<const FakeAnswer>(std::move(answer))](const RecordedRequest&) { return *answer; });
 }
 
 void FakeProvider::on_sequence(std::string method, std::string path, std::vector<FakeAnswer> answers) {

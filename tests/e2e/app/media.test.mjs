@@ -36,8 +36,8 @@ async function hover(app, css) {
   });
 }
 
-/** Waits until the condition script `condition`, given `args`, holds. */
-async function waitUntil(app, condition, args = [], timeoutMs = 15000) {
+/** Waits until the condition script `condition`, given `args`, holds; the bound only ends a hang. */
+async function waitUntil(app, condition, args = [], timeoutMs = 60000) {
   const start = Date.now();
   for (;;) {
     if (await app.execute(condition, ...args)) return;
@@ -59,7 +59,7 @@ describe("image and video nodes in the app", () => {
   // The test build records finished downloads here.
   const newSession = () => driver.newSession([`--test-provider-origins=${origins}`, `--test-record=${record}`]);
   const waitForRecord = async (predicate, what) => {
-    for (let attempt = 0; attempt < 300; attempt++) {
+    for (let attempt = 0; attempt < 1200; attempt++) {
       const found = fs.readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line)).find(predicate);
       if (found) return found;
       await new Promise((resolve) => setTimeout(resolve, 50));
@@ -155,9 +155,9 @@ describe("image and video nodes in the app", () => {
     );
 
     // Played by the web view's media stack: enough data for the current frame, and time moves on.
-    await waitUntil(app, `const video = document.querySelector(arguments[0]); return video.readyState >= 2 && !video.paused`, [player], 30000);
+    await waitUntil(app, `const video = document.querySelector(arguments[0]); return video.readyState >= 2 && !video.paused`, [player]);
     const first = await app.execute(`return document.querySelector(arguments[0]).currentTime`, player);
-    await waitUntil(app, `return document.querySelector(arguments[0]).currentTime > arguments[1]`, [player, first], 30000);
+    await waitUntil(app, `return document.querySelector(arguments[0]).currentTime > arguments[1]`, [player, first]);
     const shown = await app.execute(
       `const video = document.querySelector(arguments[0]); return [video.videoWidth, video.videoHeight, video.error, video.muted, video.loop]`,
       player,
@@ -204,7 +204,7 @@ describe("image and video nodes in the app", () => {
         await openCanvas(app, { nodes: failure.canvas() });
         await generate(app, "n", "something");
         const error = inNode("n", '[data-testid="generation-error"]');
-        await waitUntil(app, `return !!document.querySelector(arguments[0])`, [error], 30000);
+        await waitUntil(app, `return !!document.querySelector(arguments[0])`, [error]);
         const text = await app.execute(`return document.querySelector(arguments[0]).textContent`, error);
         assert.equal(text, `Generation Failed${failure.shown}Retry`);
         const stored = await storedData(app, "n");

@@ -39,7 +39,7 @@ export function PersonasSettings() {
       </div>
       <div className="grid grid-cols-1 md:grid-cols-2 lg:grid-cols-3 gap-4">
         {personas.map((persona) => (
-          <Card key={persona.id} data-testid="persona-card" className="min-h-[200px] rounded-2xl bg-(--color-black-pure) border-0 p-4 gap-0 flex flex-col">
+          <Card key={persona.id} data-testid="persona-card" className="min-h-[200px] rounded-2xl bg-(--card-bg-prompt) border-0 p-4 gap-0 flex flex-col">
             <CardContent className="p-0 flex-1 min-w-0">
               <h3 className="text-lg font-semibold text-(--text-main) truncate">{persona.name}</h3>
               <p className="text-sm text-(--text-muted-1) mt-2 line-clamp-4">{persona.prompt}</p>

@@ -175,7 +175,7 @@ export function LocalModelServerPanel() {
         </div>
         <h3 className="text-lg font-semibold">Ollama Not Detected</h3>
         <div className="flex items-center gap-2">
-          <Button asChild className="rounded-full bg-white text-black hover:bg-white/90">
+          <Button asChild className="rounded-full bg-white text-black hover:bg-white/90 light:bg-zinc-900 light:text-white light:hover:bg-zinc-900/90">
             <a href={DOWNLOAD_PAGE} target="_blank" rel="noreferrer">
               Install Ollama
             </a>
@@ -184,7 +184,7 @@ export function LocalModelServerPanel() {
             Retry
           </Button>
           <Button variant="ghost" size="sm" onClick={() => setConfigDialogOpen(true)}>
-            <GearIcon className="size-4" />
+            <GearIcon className="size-4 light:ink" />
             Settings
           </Button>
         </div>
@@ -237,7 +237,7 @@ export function LocalModelServerPanel() {
         </div>
       ) : (
         <div className="relative flex items-center">
-          <MagnifierIcon className="pointer-events-none absolute left-2 size-4" />
+          <MagnifierIcon className="pointer-events-none absolute left-2 size-4 light:ink light:text-muted-foreground" />
           <Input
             className="pr-24 pl-8"
             placeholder="Pull model (e.g. llama3)"
@@ -255,7 +255,7 @@ export function LocalModelServerPanel() {
 
       <div>
         <Button variant="outline" size="sm" onClick={() => setConfigDialogOpen(true)}>
-          <GearIcon className="size-4" />
+          <GearIcon className="size-4 light:ink" />
           Configure
         </Button>
       </div>

@@ -11,10 +11,10 @@ export function SettingsPage() {
   const tabs = settingsTabs();
   const [activeTab, setActiveTab] = useState("general");
   return (
-    <div data-page="settings" className="min-h-screen bg-(--settings-bg) text-gray-200 px-18 py-12 transition-colors">
+    <div data-page="settings" className="min-h-screen bg-(--settings-bg) text-gray-200 light:text-(--text-main) px-18 py-12 transition-colors">
       <HomeNavPill />
       <div className="flex items-center justify-start mb-6">
-        <h1 className="text-4xl font-semibold text-white">Settings</h1>
+        <h1 className="text-4xl font-semibold text-white light:text-(--text-main)">Settings</h1>
       </div>
       <Tabs value={activeTab} onValueChange={setActiveTab} className="space-y-6">
         <div className="flex justify-between">
@@ -28,11 +28,12 @@ export function SettingsPage() {
                   className={cn(
                     "flex items-center gap-2 px-3 py-1.5 text-sm font-medium rounded-full transition-all duration-200",
                     active
-                      ? "bg-(--settings-tab-active)! text-white shadow-sm"
+                      ? "bg-(--settings-tab-active)! text-white light:text-(--text-main) shadow-sm"
                       : "bg-transparent text-(--settings-tab-inactive-text) hover:bg-(--settings-tab-hover)",
                   )}
                 >
-                  <img src={active ? tab.activeIcon : tab.inactiveIcon} width={16} height={16} alt="" />
+                  {/* The active icons are drawn white: the light theme shows them dark. */}
+                  <img src={active ? tab.activeIcon : tab.inactiveIcon} width={16} height={16} alt="" className={cn(active && "light:invert")} />
                   {tab.label}
                 </TabsTrigger>
               );

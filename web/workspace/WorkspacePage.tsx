@@ -57,7 +57,7 @@ export function WorkspacePage() {
             onClick={() => setPaletteOpen(true)}
             className="w-full max-w-sm flex items-center gap-3 px-3 h-10 bg-(--ws-surface) rounded-full text-left hover:border-(--color-zinc-700) hover:text-(--color-zinc-400) focus:outline-none focus:ring-1 focus:ring-(--ws-accent) transition-all group border border-transparent"
           >
-            <MagnifierIcon className="w-4 h-4 text-(--color-zinc-500) group-hover:text-(--color-zinc-400) transition-colors" />
+            <MagnifierIcon className="w-4 h-4 text-(--color-zinc-500) group-hover:text-(--color-zinc-400) transition-colors light:ink" />
             <span className="text-base text-(--color-zinc-500) flex-1">Search for canvas...</span>
           </button>
           <div className="flex items-center gap-3">
@@ -72,7 +72,7 @@ export function WorkspacePage() {
                 "border-none",
               )}
             >
-              <FilterLinesIcon className="w-4 h-4" />
+              <FilterLinesIcon className="w-4 h-4 light:ink" />
               {filterActive && (
                 <span
                   data-testid="filter-dot"
@@ -87,7 +87,7 @@ export function WorkspacePage() {
               onClick={() => navigate("/settings")}
               className="bg-(--ws-surface) hover:bg-(--color-zinc-800) rounded-full w-10 h-10 text-(--color-zinc-400)"
             >
-              <HexagonCircleIcon className="w-4 h-4" />
+              <HexagonCircleIcon className="w-4 h-4 light:ink" />
             </Button>
             <Button
               onClick={() => openCanvas(addCanvas())}
@@ -125,7 +125,7 @@ export function WorkspacePage() {
             aria-label="More"
             className="h-12 w-12 rounded-full bg-(--ws-surface-alt) border border-(--ws-border) text-(--color-zinc-400) hover:text-(--ws-text) hover:bg-(--color-zinc-800) shadow-xl"
           >
-            <RingSpokesIcon className="w-5 h-5" />
+            <RingSpokesIcon className="w-5 h-5 light:ink" />
           </Button>
         </div>
       </div>

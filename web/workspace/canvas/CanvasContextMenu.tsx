@@ -25,14 +25,15 @@ export interface CanvasContextMenuProps {
   onExport: () => void;
 }
 
-const ITEM = "w-full flex items-center gap-3 px-3 py-2 text-[13px] text-zinc-300 hover:bg-zinc-800/80 hover:text-white transition-colors text-left group";
+const ITEM =
+  "w-full flex items-center gap-3 px-3 py-2 text-[13px] text-zinc-300 hover:bg-zinc-800/80 hover:text-white light:hover:text-(--text-main) transition-colors text-left group";
 const HEADING = "px-3 py-2 text-[11px] font-semibold text-zinc-500 uppercase tracking-wider";
 const SEPARATOR = "h-px bg-zinc-800 my-1 mx-0";
 
 export function ContextMenuItem({ icon, label, onClick }: { icon: ReactNode; label: string; onClick: () => void }) {
   return (
     <button type="button" className={ITEM} onClick={onClick}>
-      <span className="text-zinc-400 group-hover:text-white transition-colors">{icon}</span>
+      <span className="text-zinc-400 group-hover:text-white light:group-hover:text-(--text-main) transition-colors">{icon}</span>
       {label}
     </button>
   );
@@ -96,7 +97,7 @@ export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onM
       role="menu"
       style={placed ? { ...placed, overflowY: "auto" } : { top, left, visibility: "hidden" }}
       className={cn(
-        "absolute z-50 w-64 bg-black/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden text-zinc-100 py-1",
+        "absolute z-50 w-64 bg-black/95 light:bg-white/95 backdrop-blur-sm border border-zinc-800 rounded-lg shadow-2xl overflow-hidden text-zinc-100 py-1",
         placed && "animate-in fade-in zoom-in-95 duration-100",
       )}
       onContextMenu={(event) => event.preventDefault()}
@@ -119,7 +120,7 @@ export function CanvasContextMenu({ top, left, onClose, onAddNode, onTidyUp, onM
       <div className="flex flex-col gap-0.5 mt-1">
         <button type="button" className={ITEM.replace("gap-3", "justify-between")} onClick={run(onExport)}>
           <span className="flex items-center gap-3">
-            <Download className="w-4 h-4 text-zinc-400 group-hover:text-white" />
+            <Download className="w-4 h-4 text-zinc-400 group-hover:text-white light:group-hover:text-(--text-main)" />
             Download Canvas
           </span>
           <ChevronRight className="w-3 h-3 text-zinc-600 group-hover:text-zinc-400" />

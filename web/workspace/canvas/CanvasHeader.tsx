@@ -6,7 +6,7 @@ import { exportCanvas } from "@/workspace/canvasFiles/exportCanvas";
 import { importCanvasFile } from "@/workspace/canvasFiles/importCanvas";
 import { canvasTitle, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 
-const PILL_BUTTON = "flex items-center gap-2 px-4 py-1.5 rounded-full text-sm font-medium hover:bg-white/10 transition-colors";
+const PILL_BUTTON = "flex items-center gap-2 px-4 py-1.5 rounded-full text-sm font-medium hover:bg-white/10 light:hover:bg-black/5 transition-colors";
 
 export function CanvasHeader() {
   const navigate = useNavigate();
@@ -41,7 +41,7 @@ export function CanvasHeader() {
   return (
     <div className="absolute top-10 left-0 right-0 z-50 flex items-center justify-between px-[72px] pointer-events-none">
       <div className="pointer-events-auto flex items-center justify-center gap-1 h-12 w-20 bg-(--nav-pill-bg) rounded-full shadow-2xl transition-transform hover:scale-105 active:scale-95">
-        <button type="button" aria-label="Back" onClick={back} className="flex gap-1 text-(--text-main) items-center justify-center w-full h-full">
+        <button type="button" aria-label="Back" onClick={back} className="flex gap-1 text-(--text-main) items-center justify-center w-full h-full light:ink">
           <LeftChevronIcon className="w-5 h-5" />
           <FourSquaresIcon className="w-5 h-5" />
         </button>

@@ -43,12 +43,12 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
 
   return (
     <Dialog open={isOpen} onOpenChange={onOpenChange}>
-      <DialogContent className="bg-black border-zinc-800 text-white sm:max-w-[500px] p-0 gap-0 overflow-hidden rounded-2xl" {...portalEventGuard}>
+      <DialogContent className="bg-black border-zinc-800 text-white light:bg-white light:text-(--text-main) sm:max-w-[500px] p-0 gap-0 overflow-hidden rounded-2xl" {...portalEventGuard}>
         <DialogHeader className="p-6 pb-2">
           <DialogTitle className="text-xl font-semibold tracking-tight">Canvas Setting</DialogTitle>
           <DialogDescription className="text-zinc-500 text-sm">Manage your canvas control</DialogDescription>
         </DialogHeader>
-        <div className="h-px w-full bg-zinc-900" />
+        <div className="h-px w-full bg-zinc-900 light:bg-zinc-800" />
         <div className="p-6 space-y-6">
           <section className="space-y-3">
             <h3 className="text-sm font-medium text-zinc-200">Canvas Movement</h3>
@@ -61,12 +61,14 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
                   aria-checked={selected}
                   className={cn(
                     "group flex items-center justify-between p-4 rounded-xl border cursor-pointer transition-all",
-                    selected ? "bg-zinc-900 border-zinc-600 ring-1 ring-zinc-600" : "bg-black border-zinc-800 hover:bg-zinc-900/50",
+                    selected
+                      ? "bg-zinc-900 border-zinc-600 ring-1 ring-zinc-600 light:bg-(--color-gray-850)"
+                      : "bg-black border-zinc-800 hover:bg-zinc-900/50 light:bg-white light:hover:bg-(--color-gray-850)",
                   )}
                   onClick={() => setPendingMode(value)}
                 >
                   <div className="flex items-center gap-4">
-                    <div className="p-2.5 rounded-lg bg-zinc-950 border border-zinc-800 text-zinc-400">
+                    <div className="p-2.5 rounded-lg bg-zinc-950 border border-zinc-800 text-zinc-400 light:bg-white">
                       <Icon className="w-5 h-5" />
                     </div>
                     <div>
@@ -75,7 +77,7 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
                     </div>
                   </div>
                   <div className="text-zinc-500">
-                    {selected ? <CircleCheck className="w-5 h-5 text-white" /> : <Circle className="w-5 h-5 opacity-20" />}
+                    {selected ? <CircleCheck className="w-5 h-5 text-white light:text-(--text-main)" /> : <Circle className="w-5 h-5 opacity-20 light:opacity-100" />}
                   </div>
                 </div>
               );
@@ -84,10 +86,10 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
           <section className="space-y-3">
             <h3 className="text-sm font-medium text-zinc-200">Default AI Model</h3>
             <Select value={pendingModel} onValueChange={setPendingModel}>
-              <SelectTrigger className="w-full h-11 bg-zinc-900 border-zinc-800 text-zinc-300 focus:ring-zinc-700 rounded-lg">
+              <SelectTrigger className="w-full h-11 bg-zinc-900 border-zinc-800 text-zinc-300 focus:ring-zinc-700 light:bg-(--color-gray-850) rounded-lg">
                 <SelectValue placeholder="Select a model" />
               </SelectTrigger>
-              <SelectContent className="bg-zinc-950 border-zinc-800 text-zinc-300" {...portalEventGuard}>
+              <SelectContent className="bg-zinc-950 border-zinc-800 text-zinc-300 light:bg-white" {...portalEventGuard}>
                 {models.filter(isChatModel).map((model) => (
                   <SelectItem key={model.id} value={model.id}>
                     {model.name}
@@ -109,7 +111,7 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
         </div>
         <DialogFooter className="p-6 pt-0">
           <Button
-            className="w-full bg-(--color-accent-light) hover:bg-(--color-accent-main) text-white font-medium h-11 rounded-full text-sm"
+            className="w-full bg-(--color-accent-light) hover:bg-(--color-accent-main) light:bg-(--color-accent-main) light:hover:bg-(--color-accent-dark) text-white font-medium h-11 rounded-full text-sm"
             onClick={saveChanges}
           >
             Save Changes

@@ -5,7 +5,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { CanvasSettingsDialog } from "./CanvasSettingsDialog";
 import { zoomReadout } from "./layout";
 
-const PILL_BUTTON = "text-(--ws-text-muted) hover:text-(--text-main) transition-colors";
+const PILL_BUTTON = "text-(--ws-text-muted) hover:text-(--text-main) transition-colors light:ink";
 const DIVIDER = "w-px h-5 bg-(--ws-border)";
 
 /** A random offset in [-10, 10), so that nodes added in a row do not hide one another. */

@@ -40,9 +40,9 @@ export function CanvasCard({ canvas, onOpen, onDuplicate, onDelete }: CanvasCard
               size="icon"
               aria-label="Canvas menu"
               onClick={stop}
-              className="h-6 w-6 -mr-2 text-(--color-zinc-600) hover:text-(--ws-text) hover:bg-white/10 rounded-full"
+              className="h-6 w-6 -mr-2 text-(--color-zinc-600) hover:text-(--ws-text) hover:bg-white/10 light:hover:bg-black/5 rounded-full"
             >
-              <DotsSquareWhiteIcon className="w-4 h-4" />
+              <DotsSquareWhiteIcon className="w-4 h-4 light:ink" />
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent
@@ -53,17 +53,17 @@ export function CanvasCard({ canvas, onOpen, onDuplicate, onDelete }: CanvasCard
             <DropdownMenuItem
               onClick={stop}
               onSelect={() => onDuplicate(canvas.id)}
-              className="gap-2 cursor-pointer text-zinc-300 focus:bg-zinc-800 focus:text-white rounded-md mb-1"
+              className="gap-2 cursor-pointer text-zinc-300 focus:bg-zinc-800 focus:text-white light:focus:text-(--text-main) rounded-md mb-1"
             >
-              <RingSpokesIcon className="w-4 h-4" />
+              <RingSpokesIcon className="w-4 h-4 light:ink" />
               Duplicate
             </DropdownMenuItem>
             <DropdownMenuItem
               onClick={stop}
               onSelect={() => onDelete(canvas.id)}
-              className="gap-2 cursor-pointer bg-red-950/40 text-red-400 border border-red-900/50 focus:bg-red-900/60 focus:text-red-300 rounded-md"
+              className="gap-2 cursor-pointer bg-red-950/40 text-red-400 border border-red-900/50 focus:bg-red-900/60 focus:text-red-300 light:bg-red-50 light:text-red-700 light:border-red-200 light:focus:bg-red-100 light:focus:text-red-800 rounded-md"
             >
-              <BinIcon className="w-4 h-4" />
+              <BinIcon className="w-4 h-4 light:[&_path]:stroke-red-600" />
               Delete
             </DropdownMenuItem>
           </DropdownMenuContent>
@@ -72,11 +72,11 @@ export function CanvasCard({ canvas, onOpen, onDuplicate, onDelete }: CanvasCard
       <div className="h-px w-full bg-linear-to-r from-transparent via-(--color-zinc-700) to-transparent mb-4 group-hover:via-(--ws-accent)/50 transition-all" />
       <div className="flex items-center justify-between text-xs text-(--color-zinc-500)">
         <div className="flex items-center gap-1.5">
-          <LinkedCirclesIcon className="w-3.5 h-3.5" />
+          <LinkedCirclesIcon className="w-3.5 h-3.5 light:ink" />
           <span className="text-sm text-(--ws-text-subtle)">{canvas.nodesCount} Nodes</span>
         </div>
         <div className="flex items-center gap-1.5">
-          <CalendarPageIcon className="w-3.5 h-3.5" />
+          <CalendarPageIcon className="w-3.5 h-3.5 light:ink" />
           <span className="text-sm text-(--ws-text-subtle)">created {createdDate(canvas.createdAt)}</span>
         </div>
       </div>

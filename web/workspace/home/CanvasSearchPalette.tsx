@@ -129,7 +129,7 @@ export function CanvasSearchPalette({ open, setOpen }: CanvasSearchPaletteProps)
         className="w-full max-w-[600px] min-h-[480px] bg-(--ws-surface) rounded-2xl overflow-hidden flex flex-col px-4 py-6"
       >
         <div className="flex gap-1 items-center bg-(--color-gray-910) px-4 py-2 rounded-full">
-          <MagnifierIcon />
+          <MagnifierIcon className="light:ink light:text-(--color-zinc-500)" />
           <input
             ref={inputRef}
             type="text"

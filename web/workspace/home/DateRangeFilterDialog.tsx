@@ -55,8 +55,8 @@ export function DateRangeFilterDialog({ open, setOpen, onApply }: DateRangeFilte
                 className={cn(
                   "text-left px-4 py-2.5 text-xs rounded-lg transition-all",
                   preset === name
-                    ? "bg-(--color-gray-800) text-(--text-main) border border-(--ws-border) font-medium"
-                    : "text-(--color-zinc-500) hover:text-(--color-zinc-300) hover:bg-(--color-zinc-900)/50",
+                    ? "bg-(--color-gray-800) text-(--text-main) border border-(--ws-border) font-medium light:bg-(--color-accent-main)/10 light:text-(--color-accent-dark) light:border-(--color-accent-main)/30"
+                    : "text-(--color-zinc-500) hover:text-(--color-zinc-300) hover:bg-(--color-zinc-900)/50 light:hover:bg-(--color-zinc-800)",
                 )}
               >
                 {name}
@@ -104,7 +104,7 @@ export function DateRangeFilterDialog({ open, setOpen, onApply }: DateRangeFilte
               <Button
                 onClick={apply}
                 disabled={!pending.start || !pending.end}
-                className="h-8 text-xs bg-(--btn-primary-bg) hover:bg-(--btn-primary-hover) text-(--text-main) rounded-full px-6 shadow-lg shadow-(--color-accent-dark)/20 disabled:opacity-50 disabled:cursor-not-allowed"
+                className="h-8 text-xs bg-(--btn-primary-bg) hover:bg-(--btn-primary-hover) text-(--text-main) light:text-white rounded-full px-6 shadow-lg shadow-(--color-accent-dark)/20 disabled:opacity-50 disabled:cursor-not-allowed"
               >
                 Apply
               </Button>

@@ -52,9 +52,9 @@ export function MonthGrid({ monthDate, startDate, endDate, onDateClick }: MonthG
                 className={cn(
                   "w-7 h-7 text-[11px] rounded-full flex items-center justify-center transition-all z-10",
                   endPoint
-                    ? "bg-(--btn-primary-bg) text-(--text-main) shadow-md shadow-(--color-accent-main)/30 font-semibold"
+                    ? "bg-(--btn-primary-bg) text-(--text-main) light:text-white shadow-md shadow-(--color-accent-main)/30 font-semibold"
                     : inRange
-                      ? "text-(--color-accent-text)"
+                      ? "text-(--color-accent-text) light:text-(--color-accent-dark)"
                       : "text-(--color-zinc-400) hover:text-(--text-main) hover:bg-(--ws-border)",
                 )}
               >

@@ -24,8 +24,8 @@ import type { FrameKind } from "./registry";
 function DuplicateMenuItem({ id, frame }: { id: string; frame: FrameKind }) {
   const duplicate = useDuplicateNode(id, frame.copyTitleBase);
   return (
-    <DropdownMenuItem className="gap-2 cursor-pointer focus:bg-zinc-800 focus:text-white" onSelect={duplicate}>
-      <RingSpokesIcon className="w-4 h-4" />
+    <DropdownMenuItem className="gap-2 cursor-pointer focus:bg-zinc-800 focus:text-white light:focus:text-(--text-main)" onSelect={duplicate}>
+      <RingSpokesIcon className="w-4 h-4 light:ink" />
       {frame.duplicateLabel}
     </DropdownMenuItem>
   );
@@ -45,10 +45,10 @@ function DeleteNodeDialog({ id, title, frame, open, setOpen }: { id: string; tit
           </DialogDescription>
         </DialogHeader>
         <DialogFooter>
-          <Button variant="ghost" className="text-zinc-400 hover:text-white" onClick={() => setOpen(false)}>
+          <Button variant="ghost" className="text-zinc-400 hover:text-white light:hover:text-(--text-main)" onClick={() => setOpen(false)}>
             Cancel
           </Button>
-          <Button variant="destructive" className="bg-red-900/50 hover:bg-red-900 text-red-200 border border-red-800" onClick={remove}>
+          <Button variant="destructive" className="bg-red-900/50 hover:bg-red-900 text-red-200 border border-red-800 light:bg-red-50 light:hover:bg-red-100 light:text-red-700 light:border-red-300" onClick={remove}>
             Delete
           </Button>
         </DialogFooter>
@@ -63,7 +63,7 @@ export function NodeMenu({ id, title, frame }: { id: string; title: string; fram
     <>
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
-          <Button variant="ghost" size="icon" className="h-6 w-6 hover:bg-black/10" aria-label="Node Options">
+          <Button variant="ghost" size="icon" className="h-6 w-6 hover:bg-black/10 light:ink" aria-label="Node Options">
             <DotsSquareIcon className="w-6 h-6" />
           </Button>
         </DropdownMenuTrigger>
@@ -71,8 +71,8 @@ export function NodeMenu({ id, title, frame }: { id: string; title: string; fram
           <DropdownMenuLabel className={frame.menuLabelClass}>Node Options</DropdownMenuLabel>
           <DropdownMenuSeparator className="bg-zinc-800" />
           <DropdownMenuSub>
-            <DropdownMenuSubTrigger className={cn("gap-2 focus:bg-zinc-800 focus:text-white", frame.colorTriggerClass)}>
-              <RingSpokesIcon className="w-4 h-4" />
+            <DropdownMenuSubTrigger className={cn("gap-2 focus:bg-zinc-800 focus:text-white light:focus:text-(--text-main) light:data-[state=open]:text-(--text-main)", frame.colorTriggerClass)}>
+              <RingSpokesIcon className="w-4 h-4 light:ink" />
               {frame.colorLabel}
             </DropdownMenuSubTrigger>
             <DropdownMenuSubContent className="bg-(--dropdown-bg) border-zinc-800 p-2 grid grid-cols-4 gap-2" {...portalEventGuard}>
@@ -92,10 +92,10 @@ export function NodeMenu({ id, title, frame }: { id: string; title: string; fram
           <DuplicateMenuItem id={id} frame={frame} />
           <DropdownMenuSeparator className="bg-zinc-800" />
           <DropdownMenuItem
-            className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer"
+            className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer light:text-red-600 light:focus:text-red-700 light:focus:bg-red-50"
             onSelect={() => setDeleteOpen(true)}
           >
-            <BinIcon className="w-4 h-4" />
+            <BinIcon className="w-4 h-4 light:[&_path]:stroke-red-600" />
             {frame.deleteLabel}
           </DropdownMenuItem>
         </DropdownMenuContent>

@@ -14,7 +14,7 @@ export function TokenBadge({ count, coloured, className, children }: { count: nu
           variant="secondary"
           className={cn(
             "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer transition-colors",
-            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800)",
+            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800) light:ink",
           )}
         >
           <BoltCircleIcon className="w-3 h-3" />

@@ -48,7 +48,7 @@ export function GeneralSettings() {
       <section>
         <h2 className="text-2xl font-semibold mb-2 text-(--text-main)">Export</h2>
         <p className="text-base text-(--text-muted-1) mb-4">Set a default directory for canvas exports.</p>
-        <Card className="bg-(--color-black-pure) border-0 p-4 gap-0">
+        <Card className="bg-(--settings-card-bg) border-0 p-4 gap-0">
           <Label className="text-lg mb-2 block text-(--text-main)">Default Export Path</Label>
           <p className="text-sm text-(--text-muted-1) mb-5">
             When exporting a canvas, the save dialog will open to this folder by default.
@@ -83,7 +83,7 @@ export function GeneralSettings() {
       <section>
         <h2 className="text-2xl font-semibold mb-2 text-(--text-main)">Audio</h2>
         <p className="text-base text-(--text-muted-1) mb-4">Configure input and output settings for optimal performance.</p>
-        <Card className="bg-(--color-black-pure) border-0 p-4 gap-0">
+        <Card className="bg-(--settings-card-bg) border-0 p-4 gap-0">
           <Label className="text-lg mb-2 block text-(--text-main)">Preferred Microphone</Label>
           <p className="text-sm text-(--text-muted-1) mb-5">This microphone will be used for voice transcription</p>
           <Select value={chosenMicrophone} onValueChange={setChosenMicrophone}>

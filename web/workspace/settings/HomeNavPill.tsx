@@ -12,7 +12,7 @@ export function HomeNavPill() {
         onClick={() => navigate("/")}
         className="rounded-full bg-(--nav-pill-bg)! text-lg font-normal! p-3 flex items-center gap-2"
       >
-        <BackChevronIcon className="w-6 h-6" />
+        <BackChevronIcon className="w-6 h-6 light:ink light:text-(--text-title)" />
         <p className="flex items-center text-lg text-(--text-title)">Home</p>
       </Button>
     </nav>

@@ -14,8 +14,8 @@ const ITEMS: ReadonlyArray<{ value: Theme; label: string; Icon: ComponentType<{ 
 ];
 
 function TriggerIcon({ theme }: { theme: string }) {
-  if (theme === "light") return <SunDotsIcon className="w-4 h-4 text-(--text-main)" />;
-  if (theme === "dark") return <CrescentIcon className="w-4 h-4 text-(--text-main)" />;
+  if (theme === "light") return <SunDotsIcon className="w-4 h-4 text-(--text-main) light:ink" />;
+  if (theme === "dark") return <CrescentIcon className="w-4 h-4 text-(--text-main) light:ink" />;
   if (theme === "system") return <Laptop className="w-4 h-4 text-(--text-main)" />;
   return null;
 }
@@ -46,7 +46,7 @@ export function ThemeMenu() {
                 : "text-(--color-zinc-300) hover:bg-(--color-gray-hover) hover:text-(--color-zinc-100)",
             )}
           >
-            <Icon className="w-4 h-4" />
+            <Icon className="w-4 h-4 light:ink" />
             {label}
           </DropdownMenuItem>
         ))}

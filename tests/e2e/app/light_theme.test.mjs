@@ -1,0 +1,149 @@
+// The light theme in the real app: the texts, icons and controls of every view, each measured
+// against what lies beneath it as WebKit draws the page, at least 4.5:1 for text and 3:1 for
+// icons and the canvas's edges. Each view is also shot in both themes into build/test-artefacts/themes/.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { measureInPage } from "./contrast.mjs";
+import { SCENES, seed } from "./theme_scenes.mjs";
+import { startDriver } from "./webdriver.mjs";
+
+const shots = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/test-artefacts/themes");
+const BAR = { text: 4.5, icon: 3, edge: 3 };
+
+const dialog = (selector) => `[role="dialog"] ${selector}`;
+const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
+
+// (view, selector, kind): every visible match of the selector is measured.
+const TABLE = {
+  home: [
+    ['[data-page="home"] h1', "text"],
+    ['[data-testid="count-line"]', "text"],
+    [`${button("Search for canvas...")}/*[local-name()="svg"]`, "icon"],
+    [`${button("Search for canvas...")}/span`, "text"],
+    ['button[aria-label="Filter by date"] svg', "icon"],
+    ['[data-page="home"] button[aria-label="Settings"] svg', "icon"],
+    [`${button("New Canvas")}//*`, "text"],
+    [`${button("New Canvas")}//*[local-name()="svg"]`, "icon"],
+    ['[data-testid="canvas-card"] *', "text"],
+    ['button[aria-label="Canvas menu"] svg', "icon"],
+    ['[data-testid="canvas-card"] svg', "icon"],
+    ['button[aria-label="More"] svg', "icon"],
+  ],
+  "home card menu": [
+    ['[role="menu"] [role="menuitem"]', "text"],
+    ['[role="menu"] svg', "icon"],
+  ],
+  "date filter": [
+    [`//div[@role="dialog"]${button("Last 7 Days")}`, "text"],
+    [`//div[@role="dialog"]${button("Custom Range")}`, "text"],
+    [`//div[@role="dialog"]//button[string-length(normalize-space()) <= 2 and normalize-space() != ""]`, "text"],
+    ['//div[@role="dialog"]//div[normalize-space()="Su"]', "text"],
+    ['//div[@role="dialog"]//span[contains(., " 20")]', "text"],
+    [dialog('button[aria-label$="month"] svg'), "icon"],
+    ['[data-testid="date-range-footer"]', "text"],
+    [`//div[@role="dialog"]${button("Cancel")}`, "text"],
+    [`//div[@role="dialog"]${button("Apply")}`, "text"],
+  ],
+  palette: [
+    ['[aria-label="Search canvases"] svg', "icon"],
+    ['[aria-label="Search canvases"] input', "text"],
+    ['//div[@role="listbox"]//*[normalize-space() != "•"]', "text"],
+  ],
+  canvas: [
+    ['button[aria-label="Back"] svg', "icon"],
+    ['button[title="Click to rename"] span', "text"],
+    ['button[title="Import canvas from file"]', "text"],
+    ['button[title="Import canvas from file"] svg', "icon"],
+    ['button[title="Export canvas to file"]', "text"],
+    ['.react-flow__panel button svg', "icon"],
+    ['[data-testid="zoom-readout"]', "text"],
+    ['.react-flow__panel button', "text"],
+    [".react-flow__node *", "text"],
+    [".react-flow__node svg", "icon"],
+    [".react-flow__edge path.react-flow__edge-path[id]", "edge"],
+  ],
+  "node menu": [
+    ['[role="menu"] *', "text"],
+    ['[role="menu"] svg', "icon"],
+  ],
+  "pane menu": [
+    ['[role="menu"] *', "text"],
+    ['[role="menu"] svg', "icon"],
+  ],
+  "canvas settings": [
+    [dialog("*"), "text"],
+    [dialog("svg"), "icon"],
+  ],
+  "delete dialog": [
+    [dialog("*"), "text"],
+  ],
+  toast: [
+    ["[data-sonner-toast] *", "text"],
+    ["[data-sonner-toast] svg", "icon"],
+  ],
+  "settings general": [
+    ['[data-page="settings"] h1', "text"],
+    ['[data-page="settings"] nav *', "text"],
+    ['[data-page="settings"] nav svg', "icon"],
+    ['[role="tab"][aria-selected="true"]', "text"],
+    ['[role="tab"][aria-selected="false"]', "text"],
+    ['[role="tab"] img', "icon"],
+    ['[data-page="settings"] [data-slot="dropdown-menu-trigger"] *', "text"],
+    ['[data-page="settings"] [data-slot="dropdown-menu-trigger"] svg', "icon"],
+    ['[role="tabpanel"] *', "text"],
+    ['[role="tabpanel"] svg', "icon"],
+  ],
+  "theme menu": [
+    ['[role="menu"] [role="menuitem"]', "text"],
+    ['[role="menu"] svg', "icon"],
+  ],
+  "settings providers": [
+    ['[role="tab"][aria-selected="true"]', "text"],
+    ['[role="tab"] img', "icon"],
+    ['[role="tabpanel"] *', "text"],
+    ['[role="tabpanel"] svg', "icon"],
+  ],
+  "settings prompts": [
+    ['[role="tab"][aria-selected="true"]', "text"],
+    ['[role="tab"] img', "icon"],
+    ['[role="tabpanel"] *', "text"],
+    ['[role="tabpanel"] svg', "icon"],
+  ],
+};
+
+describe("the light theme in the app", () => {
+  let driver;
+  let app;
+  before(async () => {
+    fs.mkdirSync(shots, { recursive: true });
+    driver = await startDriver();
+    app = await driver.newSession();
+  });
+  after(async () => {
+    await app?.close();
+    await driver?.close();
+  });
+  const shoot = async (view, theme) =>
+    fs.writeFileSync(path.join(shots, `${view.replace(/ /g, "-")}-${theme}.png`), Buffer.from(await app.get("/screenshot"), "base64"));
+
+  it("draws every text at 4.5:1 or more and every icon at 3:1 or more, in every view", async () => {
+    const rows = [];
+    for (const [view, targets] of Object.entries(TABLE)) {
+      await seed(app, "light");
+      await SCENES[view](app);
+      await shoot(view, "light");
+      const results = await app.execute(`return (${measureInPage.toString()})(arguments[0], false)`, targets);
+      targets.forEach(([selector, kind], i) => rows.push({ view, selector, kind, ...(results[i] ?? { ratio: null }) }));
+      // The same view in the dark theme, for the eye.
+      await seed(app, "dark");
+      await SCENES[view](app);
+      await shoot(view, "dark");
+    }
+    const line = ({ view, selector, kind, ratio, fg, bg }) => `${view} | ${selector} | ${kind}: ${ratio ?? "none shown"}${fg ? ` (${fg} on ${bg})` : ""}`;
+    console.log(rows.map(line).join("\n"));
+    assert.deepEqual(rows.filter((row) => row.ratio === null || row.ratio < BAR[row.kind]).map(line), []);
+  });
+});

@@ -1,0 +1,158 @@
+// The views of the app a theme must draw legibly, each brought up in the real app from stored
+// data, as a user reaches it: home with its palette, date filter and card menu, a canvas of every
+// node kind with its menus and dialogs, and each settings tab.
+const THEME_KEY = "zirvanta-theme";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const CANVAS = "c1";
+const hour = 3600 * 1000;
+
+const node = (id, type, x, y, width, height, data) => ({ id, type, position: { x, y }, data: { id, ...data }, style: { width, height } });
+
+const FLOW = {
+  nodes: [
+    node("chat", "chat", 0, 0, 384, 397, {
+      title: "Trip plan",
+      model: "gemini-2.5-flash",
+      messages: [
+        { role: "user", content: "Where should we go in May?" },
+        { role: "assistant", content: "Lisbon: mild weather, **short** flights and `tram 28`." },
+      ],
+    }),
+    node("text", "text", 460, 0, 384, 248, { title: "Text Prompt", text: "" }),
+    node("file", "file", 920, 0, 320, 220, { title: "File", label: "" }),
+    node("image", "image", 0, 470, 384, 397, { title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "idle" }),
+    node("video", "video", 460, 470, 384, 397, { title: "Video Gen", prompt: "", videos: [], model: "veo-2.0-generate-001", status: "idle" }),
+  ],
+  edges: [{ id: "e1", source: "text", target: "chat", type: "pulse" }],
+};
+
+/** Stores the theme and a workspace of three canvases, the first holding every node kind. */
+export async function seed(app, theme) {
+  const now = Date.now();
+  const canvases = [
+    { id: CANVAS, title: "Plan", createdAt: new Date(now - 48 * hour).toISOString(), updatedAt: new Date(now - hour).toISOString(), nodesCount: FLOW.nodes.length },
+    { id: "c2", title: "Research notes", createdAt: new Date(now - 30 * 24 * hour).toISOString(), updatedAt: new Date(now - 20 * 24 * hour).toISOString(), nodesCount: 0 },
+    { id: "c3", title: "Drafts", createdAt: new Date(now - 3 * hour).toISOString(), updatedAt: new Date(now - 2 * hour).toISOString(), nodesCount: 0 },
+  ];
+  const workspace = { state: { canvases, activeCanvasId: CANVAS }, version: 0 };
+  await app.execute(
+    `localStorage.clear();
+     localStorage.setItem(arguments[0], arguments[1]);
+     localStorage.setItem("zirvant-workspace", arguments[2]);
+     localStorage.setItem("flow-data-c1", arguments[3]);
+     return null`,
+    THEME_KEY, theme, JSON.stringify(workspace), JSON.stringify(FLOW),
+  );
+}
+
+/** Loads `route` afresh and waits until the theme class is on and `ready` holds. */
+async function load(app, route, ready) {
+  await app.execute(`history.pushState({}, "", arguments[0]); location.reload(); return null`, route);
+  // A loaded machine may take a while to open a canvas: the wait is generous.
+  await app.waitFor(`return document.readyState === "complete" && !!document.documentElement.classList.length && (${ready})`, 60000);
+  await settle(app);
+}
+
+/** Waits until nothing on the page is still animating in. */
+const settle = (app) =>
+  app.waitFor(`return document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)`);
+
+async function click(app, selector, using = "css selector") {
+  const element = await app.post("/element", { using, value: selector });
+  await app.post(`/element/${element[ELEMENT]}/click`);
+}
+
+const CANVAS_READY = `[...document.querySelectorAll(".react-flow__node [data-slot=card]")].length === ${FLOW.nodes.length} &&
+  [...document.querySelectorAll(".react-flow__node [data-slot=card]")].every((card) => getComputedStyle(card).visibility === "visible")`;
+
+async function openCanvas(app) {
+  await load(app, "/canvas", CANVAS_READY);
+  // Fit the nodes into the window, as the toolbar's button does.
+  await click(app, 'button[aria-label="Fit View"]');
+  await app.waitFor(`return new Promise((done) => setTimeout(() => done(true), 900))`);
+}
+
+async function openSettings(app, tab) {
+  await load(app, "/settings", `!!document.querySelector('[data-page="settings"]')`);
+  if (tab !== "General") {
+    await click(app, `//button[@role="tab"][normalize-space()="${tab}"]`, "xpath");
+    await app.waitFor(`return document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === ${JSON.stringify(tab)}`);
+    await settle(app);
+  }
+}
+
+/** Each view by name: how to bring it up from a seeded app. */
+export const SCENES = {
+  home: (app) => load(app, "/", `document.querySelectorAll('[data-testid="canvas-card"]').length === 3`),
+  "home card menu": async (app) => {
+    await SCENES.home(app);
+    await click(app, '[data-canvas-id="c1"] button[aria-label="Canvas menu"]');
+    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
+    await settle(app);
+  },
+  "date filter": async (app) => {
+    await SCENES.home(app);
+    await click(app, 'button[aria-label="Filter by date"]');
+    await app.waitFor(`return !!document.querySelector('[data-testid="date-range-footer"]')`);
+    await click(app, '//div[@role="dialog"]//button[normalize-space()="Last 7 Days"]', "xpath");
+    await settle(app);
+  },
+  palette: async (app) => {
+    await SCENES.home(app);
+    await click(app, '//button[normalize-space()="Search for canvas..."]', "xpath");
+    await app.waitFor(`return !!document.querySelector('[role="listbox"]')`);
+    await settle(app);
+  },
+  canvas: openCanvas,
+  "node menu": async (app) => {
+    await openCanvas(app);
+    await click(app, '.react-flow__node[data-id="text"] button[aria-label="Node Options"]');
+    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
+    await settle(app);
+  },
+  "pane menu": async (app) => {
+    await openCanvas(app);
+    await app.execute(
+      `document.querySelector(".react-flow__pane").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 60, clientY: 120 }));
+       return null`,
+    );
+    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
+    await settle(app);
+  },
+  "canvas settings": async (app) => {
+    await openCanvas(app);
+    await click(app, '.react-flow__panel button[aria-label="Settings"]');
+    await app.waitFor(`return !!document.querySelector('[role="dialog"]')`);
+    await settle(app);
+  },
+  "delete dialog": async (app) => {
+    await SCENES["node menu"](app);
+    await click(app, '//div[@role="menuitem"][normalize-space()="Delete Node"]', "xpath");
+    await app.waitFor(`return !!document.querySelector('[role="dialog"]')`);
+    await settle(app);
+  },
+  toast: async (app) => {
+    await openCanvas(app);
+    // A file that is not a canvas, chosen in the import picker.
+    await app.execute(
+      `const transfer = new DataTransfer();
+       transfer.items.add(new File(["not json"], "broken.json", { type: "application/json" }));
+       const input = document.querySelector('[data-testid="import-input"]');
+       input.files = transfer.files;
+       input.dispatchEvent(new Event("change", { bubbles: true }));
+       return null`,
+    );
+    await app.waitFor(`return !!document.querySelector("[data-sonner-toast]")`);
+    await settle(app);
+  },
+  "settings general": (app) => openSettings(app, "General"),
+  "theme menu": async (app) => {
+    await openSettings(app, "General");
+    await click(app, '[data-page="settings"] [data-slot="dropdown-menu-trigger"]');
+    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
+    await settle(app);
+  },
+  "settings providers": (app) => openSettings(app, "Providers"),
+  "settings prompts": (app) => openSettings(app, "Prompts"),
+};

@@ -82,54 +82,30 @@ async function openSettings(app, tab) {
   }
 }
 
+const shown = (selector) => `return !!document.querySelector(${JSON.stringify(selector)})`;
+
+/** A view reached from `base` by a click on `target` (CSS, or XPath from "/"), once `ready` holds. */
+const clicked = (base, target, ready) => async (app) => {
+  await base(app);
+  await click(app, target, target.startsWith("/") ? "xpath" : "css selector");
+  await app.waitFor(ready);
+  await settle(app);
+};
+
 /** Each view by name: how to bring it up from a seeded app. */
 export const SCENES = {
   home: (app) => load(app, "/", `document.querySelectorAll('[data-testid="canvas-card"]').length === 3`),
-  "home card menu": async (app) => {
-    await SCENES.home(app);
-    await click(app, '[data-canvas-id="c1"] button[aria-label="Canvas menu"]');
-    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
-    await settle(app);
-  },
-  "date filter": async (app) => {
-    await SCENES.home(app);
-    await click(app, 'button[aria-label="Filter by date"]');
-    await app.waitFor(`return !!document.querySelector('[data-testid="date-range-footer"]')`);
-    await click(app, '//div[@role="dialog"]//button[normalize-space()="Last 7 Days"]', "xpath");
-    await settle(app);
-  },
-  palette: async (app) => {
-    await SCENES.home(app);
-    await click(app, '//button[normalize-space()="Search for canvas..."]', "xpath");
-    await app.waitFor(`return !!document.querySelector('[role="listbox"]')`);
-    await settle(app);
-  },
   canvas: openCanvas,
-  "node menu": async (app) => {
-    await openCanvas(app);
-    await click(app, '.react-flow__node[data-id="text"] button[aria-label="Node Options"]');
-    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
-    await settle(app);
-  },
+  "settings general": (app) => openSettings(app, "General"),
+  "settings providers": (app) => openSettings(app, "Providers"),
+  "settings prompts": (app) => openSettings(app, "Prompts"),
   "pane menu": async (app) => {
     await openCanvas(app);
     await app.execute(
       `document.querySelector(".react-flow__pane").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 60, clientY: 120 }));
        return null`,
     );
-    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
-    await settle(app);
-  },
-  "canvas settings": async (app) => {
-    await openCanvas(app);
-    await click(app, '.react-flow__panel button[aria-label="Settings"]');
-    await app.waitFor(`return !!document.querySelector('[role="dialog"]')`);
-    await settle(app);
-  },
-  "delete dialog": async (app) => {
-    await SCENES["node menu"](app);
-    await click(app, '//div[@role="menuitem"][normalize-space()="Delete Node"]', "xpath");
-    await app.waitFor(`return !!document.querySelector('[role="dialog"]')`);
+    await app.waitFor(shown('[role="menu"]'));
     await settle(app);
   },
   toast: async (app) => {
@@ -143,16 +119,20 @@ export const SCENES = {
        input.dispatchEvent(new Event("change", { bubbles: true }));
        return null`,
     );
-    await app.waitFor(`return !!document.querySelector("[data-sonner-toast]")`);
+    await app.waitFor(shown("[data-sonner-toast]"));
     await settle(app);
   },
-  "settings general": (app) => openSettings(app, "General"),
-  "theme menu": async (app) => {
-    await openSettings(app, "General");
-    await click(app, '[data-page="settings"] [data-slot="dropdown-menu-trigger"]');
-    await app.waitFor(`return !!document.querySelector('[role="menu"]')`);
-    await settle(app);
-  },
-  "settings providers": (app) => openSettings(app, "Providers"),
-  "settings prompts": (app) => openSettings(app, "Prompts"),
 };
+Object.assign(SCENES, {
+  "home card menu": clicked(SCENES.home, '[data-canvas-id="c1"] button[aria-label="Canvas menu"]', shown('[role="menu"]')),
+  "date filter": clicked(
+    clicked(SCENES.home, 'button[aria-label="Filter by date"]', shown('[data-testid="date-range-footer"]')),
+    '//div[@role="dialog"]//button[normalize-space()="Last 7 Days"]',
+    `return document.querySelector('[data-testid="date-range-footer"]').textContent.includes(" - ")`,
+  ),
+  palette: clicked(SCENES.home, '//button[normalize-space()="Search for canvas..."]', shown('[role="listbox"]')),
+  "node menu": clicked(openCanvas, '.react-flow__node[data-id="text"] button[aria-label="Node Options"]', shown('[role="menu"]')),
+  "canvas settings": clicked(openCanvas, '.react-flow__panel button[aria-label="Settings"]', shown('[role="dialog"]')),
+  "theme menu": clicked(SCENES["settings general"], '[data-page="settings"] [data-slot="dropdown-menu-trigger"]', shown('[role="menu"]')),
+});
+SCENES["delete dialog"] = clicked(SCENES["node menu"], '//div[@role="menuitem"][normalize-space()="Delete Node"]', shown('[role="dialog"]'));

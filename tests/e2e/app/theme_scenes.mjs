@@ -1,10 +1,9 @@
 // The views of the app a theme must draw legibly, each brought up in the real app from stored
 // data, as a user reaches it: home with its palette, date filter and card menu, a canvas of every
 // node kind with its menus and dialogs, and each settings tab.
-const THEME_KEY = "zirvanta-theme";
+import { CANVAS, ELEMENT } from "./canvas_page.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const CANVAS = "c1";
+const THEME_KEY = "zirvanta-theme";
 const hour = 3600 * 1000;
 
 const node = (id, type, x, y, width, height, data) => ({ id, type, position: { x, y }, data: { id, ...data }, style: { width, height } });
@@ -40,9 +39,9 @@ export async function seed(app, theme) {
     `localStorage.clear();
      localStorage.setItem(arguments[0], arguments[1]);
      localStorage.setItem("zirvant-workspace", arguments[2]);
-     localStorage.setItem("flow-data-c1", arguments[3]);
+     localStorage.setItem(arguments[4], arguments[3]);
      return null`,
-    THEME_KEY, theme, JSON.stringify(workspace), JSON.stringify(FLOW),
+    THEME_KEY, theme, JSON.stringify(workspace), JSON.stringify(FLOW), `flow-data-${CANVAS}`,
   );
 }
 
@@ -124,7 +123,7 @@ export const SCENES = {
   },
 };
 Object.assign(SCENES, {
-  "home card menu": clicked(SCENES.home, '[data-canvas-id="c1"] button[aria-label="Canvas menu"]', shown('[role="menu"]')),
+  "home card menu": clicked(SCENES.home, `[data-canvas-id="${CANVAS}"] button[aria-label="Canvas menu"]`, shown('[role="menu"]')),
   "date filter": clicked(
     clicked(SCENES.home, 'button[aria-label="Filter by date"]', shown('[data-testid="date-range-footer"]')),
     '//div[@role="dialog"]//button[normalize-space()="Last 7 Days"]',

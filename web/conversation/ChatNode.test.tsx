@@ -142,19 +142,28 @@ describe("sending from the chat node", () => {
     expect(chatData().messages.every((message) => message.role !== "system")).toBe(true);
   });
 
-  it("streams the answer in, titles the chat, and empties the box typed in meanwhile", async () => {
+  it("streams the answer in, titles the chat, and empties the box typed in meanwhile; saves the canvas at the send and at the end", async () => {
     answer = async (command) => (command === "generate_title_with_target" ? "Why Skies Are Blue" : new Promise(() => {}));
     open([chatNode("n", [])]);
+    const setItem = vi.spyOn(Storage.prototype, "setItem");
+    const saves = () => setItem.mock.calls.filter(([key]) => key === "flow-data-c1").map(([, value]) => JSON.parse(value).nodes[0].data);
     await ask("why is the sky blue");
     await waitFor(() => expect(streamCalls()).toHaveLength(1));
     const streamId = String(streamCalls()[0].args.streamId);
     await waitFor(() => expect(bridge.listeners(STREAM_TOKEN)).toBe(1));
+    // The title comes while the answer streams: it waits for the answer's save.
+    await waitFor(() => expect(chatData().title).toBe("Why Skies Are Blue"));
+    expect(saves()).toEqual([
+      expect.objectContaining({ title: "Untitled", messages: [{ role: "user", content: "why is the sky blue" }, { role: "assistant", content: "" }] }),
+    ]);
     fireEvent.change(screen.getByPlaceholderText(/^Ask a question/), { target: { value: "typed while streaming" } });
     await act(async () => {
       bridge.emit(STREAM_TOKEN, streamId, "Rayleigh ");
       bridge.emit(STREAM_TOKEN, streamId, "**scattering**");
       bridge.emit(STREAM_COMPLETE, streamId, null);
     });
+    expect(saves()).toHaveLength(2);
+    expect(saves()[1]).toMatchObject({ title: "Why Skies Are Blue", messages: [{ content: "why is the sky blue" }, { content: "Rayleigh **scattering**" }] });
     expect(chatData()).toMatchObject({ title: "Why Skies Are Blue" });
     expect(chatData().messages[1].content).toBe("Rayleigh **scattering**");
     expect(screen.getByText("scattering").tagName).toBe("STRONG");

@@ -37,12 +37,10 @@ export function targetOrMarkError(nodeId: string, model: string | undefined) {
   return target;
 }
 
-/** Appends the question and an empty answer; returns where they were put. */
+/** Appends the question and an empty answer in one change (one save); returns where they were put. */
 export function appendTurn(nodeId: string, question: string): number {
   const before = chatMessages(chatNode(nodeId)?.data ?? ({} as ChatNodeData)).length;
-  const { updateNodeMessages } = useCanvasFlowStore.getState();
-  updateNodeMessages(nodeId, { role: "user", content: question });
-  updateNodeMessages(nodeId, { role: "assistant", content: "" });
+  useCanvasFlowStore.getState().updateNodeMessages(nodeId, { role: "user", content: question }, { role: "assistant", content: "" });
   return before;
 }
 

@@ -4,6 +4,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, Message } from "@/workspace/stores/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import {
+  frameScheduler,
   holdStreamEvents,
   localChatBody,
   setFlushSchedulerForTests,
@@ -248,5 +249,59 @@ describe("local server answers", () => {
     expect(fetchMock.mock.calls[0][0]).toBe("http://localhost:11434/api/chat");
     expect(localChatBody([], "x")).toBe('{"model":"x","messages":[],"stream":true}');
     vi.unstubAllGlobals();
+  });
+});
+
+describe("the frame scheduler", () => {
+  let frameCallbacks: Map<number, FrameRequestCallback>;
+  let visibility: DocumentVisibilityState;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    frameCallbacks = new Map();
+    let next = 0;
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
+      frameCallbacks.set(++next, callback);
+      return next;
+    });
+    vi.stubGlobal("cancelAnimationFrame", (id: number) => frameCallbacks.delete(id));
+    visibility = "visible";
+    vi.spyOn(document, "visibilityState", "get").mockImplementation(() => visibility);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  const drawFrame = () => {
+    const due = [...frameCallbacks.values()];
+    frameCallbacks.clear();
+    due.forEach((callback) => callback(0));
+  };
+
+  it.each([
+    // [window, what happens, flushes after 1 s before the frame, flushes once the frame is drawn]
+    ["a visible window slow to draw waits for its frame", () => {}, 0, 1],
+    ["a hidden window writes after 100 ms", () => (visibility = "hidden"), 1, 1],
+    ["a window hidden while it waits writes soon after", () => setTimeout(() => (visibility = "hidden"), 500), 1, 1],
+  ])("%s, and writes once", (_case, meanwhile, beforeFrame, afterFrame) => {
+    const flush = vi.fn();
+    meanwhile();
+    frameScheduler(flush);
+    vi.advanceTimersByTime(1000);
+    expect(flush).toHaveBeenCalledTimes(beforeFrame);
+    drawFrame();
+    vi.advanceTimersByTime(1000);
+    expect(flush).toHaveBeenCalledTimes(afterFrame);
+  });
+
+  it("writes nothing once cancelled", () => {
+    const flush = vi.fn();
+    frameScheduler(flush)();
+    visibility = "hidden";
+    vi.advanceTimersByTime(1000);
+    drawFrame();
+    expect(flush).not.toHaveBeenCalled();
   });
 });

@@ -35,20 +35,34 @@ export function isNodeStreaming(nodeId: string): boolean {
   return nodeId in useChatStreams.getState().streaming;
 }
 
-/** When to write gathered pieces: the next frame, or after 100 ms where frames do not come. */
+/** When to write gathered pieces: the next frame, or every 100 ms while the window is hidden. */
 export type FlushScheduler = (flush: () => void) => () => void;
 
-const frameScheduler: FlushScheduler = (flush) => {
+const HIDDEN_FLUSH_MS = 100;
+
+export const frameScheduler: FlushScheduler = (flush) => {
   let frame: number | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
   const run = () => {
     cancel();
     flush();
   };
-  const timer = setTimeout(run, 100);
+  // A visible page that is slow to draw still waits for its frame: writing sooner would render
+  // the answer more often than it is drawn.
+  const whileHidden = () => {
+    if (typeof document !== "undefined" && document.visibilityState === "visible" && frame !== null) {
+      timer = setTimeout(whileHidden, HIDDEN_FLUSH_MS);
+    } else {
+      run();
+    }
+  };
+  timer = setTimeout(whileHidden, HIDDEN_FLUSH_MS);
   if (typeof requestAnimationFrame === "function") frame = requestAnimationFrame(run);
   function cancel() {
-    clearTimeout(timer);
+    if (timer !== null) clearTimeout(timer);
     if (frame !== null) cancelAnimationFrame(frame);
+    timer = null;
+    frame = null;
   }
   return cancel;
 };

@@ -38,7 +38,8 @@ export interface CanvasFlowState {
   addTextNode: (x: number, y: number) => string;
   addVideoNode: (x: number, y: number) => string;
   addFileNode: (x: number, y: number) => string;
-  updateNodeMessages: (nodeId: string, message: Message) => void;
+  /** Appends `messages` to a chat node's conversation, in one change. */
+  updateNodeMessages: (nodeId: string, ...messages: Message[]) => void;
   appendToLastAssistant: (nodeId: string, chunk: string) => void;
   updateNodeTitle: (nodeId: string, title: string) => void;
   loadCanvas: (canvasId: string) => void;
@@ -84,8 +85,9 @@ function scheduleSave(): void {
 
 /**
  * While held, coalesced changes wait for the last release instead of a timer: a streamed answer
- * is saved once at its end, not once per interval with the whole canvas. Discrete changes, a
- * canvas switch, pagehide and the window's close still write at once.
+ * is saved once at its end, not once per interval with the whole canvas, and so is a title that
+ * comes meanwhile. Other discrete changes, a canvas switch, pagehide and the window's close
+ * still write at once.
  */
 export function holdCoalescedSaves(): () => void {
   saveHolds++;
@@ -135,11 +137,11 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     addTextNode: (x, y) => add(newNode("text", x, y)),
     addVideoNode: (x, y) => add(newNode("video", x, y)),
     addFileNode: (x, y) => add(newNode("file", x, y)),
-    updateNodeMessages: (nodeId, message) =>
+    updateNodeMessages: (nodeId, ...messages) =>
       commit((state) => ({
         nodes: mapChatNode(state.nodes, nodeId, (node) => ({
           ...node,
-          data: { ...node.data, messages: [...(node.data.messages ?? []), message] },
+          data: { ...node.data, messages: [...(node.data.messages ?? []), ...messages] },
         })),
       })),
     appendToLastAssistant: (nodeId, chunk) =>
@@ -156,12 +158,16 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
         }),
         true,
       ),
+    // A title that comes while an answer streams is saved with the answer.
     updateNodeTitle: (nodeId, title) =>
-      commit((state) => ({
-        nodes: state.nodes.map((node) =>
-          node.id === nodeId ? ({ ...node, data: { ...node.data, title } } as CanvasNode) : node,
-        ),
-      })),
+      commit(
+        (state) => ({
+          nodes: state.nodes.map((node) =>
+            node.id === nodeId ? ({ ...node, data: { ...node.data, title } } as CanvasNode) : node,
+          ),
+        }),
+        saveHolds > 0,
+      ),
     loadCanvas: (canvasId) => {
       flushCanvasSave();
       set({ ...readCanvasData(canvasId), currentCanvasId: canvasId });

@@ -36,6 +36,12 @@ function openChats(app, nodes, localOrigin) {
   return openCanvas(app, { nodes, items: { "zirvant-models": JSON.stringify({ state: { models: MODELS }, version: 0 }), ollama_url: localOrigin } });
 }
 
+/** Clicks what `selector` finds (CSS, or XPath with `using`), as the user does. */
+async function click(app, selector, using = "css selector") {
+  const found = await app.post("/element", { using, value: selector });
+  await app.post(`/element/${found[ELEMENT]}/click`);
+}
+
 async function typeInto(app, css, text) {
   const id = await find(app, css);
   await app.post(`/element/${id}/value`, { text });
@@ -176,5 +182,39 @@ describe("chat in the app", () => {
     await typeInto(app, nodeInput("a"), `${CONTROL}v${CONTROL}`);
     await app.waitFor(`return document.querySelector(${JSON.stringify(nodeInput("a"))}).value !== ""`);
     assert.equal(await app.execute(`return document.querySelector(arguments[0]).value`, nodeInput("a")), "const answer = 42;\nconsole.log(answer);");
+  });
+
+  it("sends the persona made in Settings › Prompts as the chat's system prompt", async () => {
+    const prompt = "You are a ship's navigator — answer in nautical terms.";
+    await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);
+    await app.execute(`history.pushState({}, "", "/"); location.reload(); return null`);
+    await app.waitFor(`return document.readyState === "complete" && !!document.querySelector('button[aria-label="Settings"]')`);
+    await click(app, 'button[aria-label="Settings"]');
+    await app.waitFor(`return !!document.querySelector('[data-page="settings"]')`);
+    await click(app, "//button[@role='tab'][normalize-space()='Prompts']", "xpath");
+    await app.waitFor(`return !!document.querySelector('[data-testid="personas-settings"]')`);
+    await click(app, "//button[normalize-space()='Create Persona']", "xpath");
+    await app.waitFor(`return !!document.querySelector('#persona-prompt')`);
+    await typeInto(app, "#persona-name", "Navigator");
+    await typeInto(app, "#persona-prompt", prompt);
+    await click(app, "//*[@role='dialog']//button[normalize-space()='Create']", "xpath");
+    await app.waitFor(`return !document.querySelector('[role="dialog"]')
+      && [...document.querySelectorAll('[data-testid="persona-card"]')].some((card) => card.textContent.includes("Navigator"))`);
+
+    // The persona is kept: the canvas opens on a fresh load and offers it.
+    await showCanvas(app);
+    await click(app, '.react-flow__node[data-id="a"] [aria-label="Persona"]');
+    await app.waitFor(`return [...document.querySelectorAll('[role="option"]')].some((option) => option.textContent === "Navigator")`);
+    await click(app, "//*[@role='option'][normalize-space()='Navigator']", "xpath");
+    // The list has closed and given the focus back to its trigger before the question is typed.
+    await app.waitFor(`const trigger = document.querySelector('.react-flow__node[data-id="a"] [aria-label="Persona"]');
+      return trigger.textContent === "Navigator" && !document.querySelector('[role="listbox"]') && document.activeElement === trigger`);
+    await typeInto(app, nodeInput("a"), "where are we" + ENTER);
+    await waitForAnswer(app, "a", "You said: where are we");
+    const streamed = server.requests.filter((request) => request.path === "/v1/chat/completions" && request.body.stream === true).at(-1);
+    assert.deepEqual(streamed.body.messages, [
+      { role: "system", content: prompt },
+      { role: "user", content: "where are we" },
+    ]);
   });
 });

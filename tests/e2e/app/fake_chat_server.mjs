@@ -17,14 +17,15 @@ function readBody(request) {
   });
 }
 
-const pause = () => new Promise((resolve) => setTimeout(resolve, 15));
+const pause = (ms = 15) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
- * Starts the server. `answers(question)` gives the pieces of an answer (default: an echo);
+ * Starts the server. `answers(question)` gives the pieces of an answer (default: an echo),
+ * streamed piece i at `i * pieceMs` after the start (those that fell due meanwhile together);
  * a question starting "fail" is refused with 401. Streams whose question starts "together"
  * wait until `together` such streams are open, then send their pieces in turns.
  */
-export async function startFakeChatServer({ answers = (question) => [`You said: `, question], title = "Fake Title", together = 2 } = {}) {
+export async function startFakeChatServer({ answers = (question) => [`You said: `, question], title = "Fake Title", together = 2, pieceMs = 15 } = {}) {
   const requests = [];
   const waiting = [];
 
@@ -38,9 +39,13 @@ export async function startFakeChatServer({ answers = (question) => [`You said: 
 
   async function openAiStream(response, pieces) {
     response.writeHead(200, { "Content-Type": "text/event-stream" });
-    for (const piece of pieces) {
-      response.write(`data: ${JSON.stringify({ choices: [{ delta: { content: piece } }] })}\n\n`);
-      await pause();
+    const started = performance.now();
+    for (let sent = 0; sent < pieces.length; ) {
+      const due = Math.min(pieces.length, Math.floor((performance.now() - started) / pieceMs) + 1);
+      let events = "";
+      for (; sent < due; sent++) events += `data: ${JSON.stringify({ choices: [{ delta: { content: pieces[sent] } }] })}\n\n`;
+      if (events) response.write(events);
+      if (sent < pieces.length) await pause(pieceMs);
     }
     response.end("data: [DONE]\n\n");
   }

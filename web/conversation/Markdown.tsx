@@ -43,7 +43,7 @@ export function CodeBlock({ text, children }: { text: string; children?: ReactNo
         title="Copy code"
         aria-label="Copy code"
         onClick={copy}
-        className="absolute top-2 right-2 p-1 rounded-md bg-black/40 text-zinc-300 opacity-0 group-hover/code:opacity-100 focus:opacity-100 transition-opacity"
+        className="absolute top-2 right-2 p-1 rounded-md bg-black/40 text-zinc-300 light:bg-white/80 opacity-0 group-hover/code:opacity-100 focus:opacity-100 transition-opacity"
       >
         {copied ? <Check className="w-4 h-4" /> : <Copy className="w-4 h-4" />}
       </button>
@@ -74,7 +74,7 @@ export const NODE_MARKDOWN: Components = {
   blockquote: ({ children }) => <blockquote className="border-l-2 border-zinc-600 pl-3 my-2 text-zinc-400">{children}</blockquote>,
   p: ({ children }) => <div className="my-2">{children}</div>,
   a: ({ href, children }) => (
-    <a href={href} target="_blank" rel="noopener noreferrer" className="text-blue-400 underline">
+    <a href={href} target="_blank" rel="noopener noreferrer" className="text-blue-400 light:text-blue-700 underline">
       {children}
     </a>
   ),
@@ -91,7 +91,7 @@ export const SIDEBAR_MARKDOWN: Components = {
   ol: NODE_MARKDOWN.ol,
   li: NODE_MARKDOWN.li,
   a: ({ href, children }) => (
-    <a href={href} target="_blank" className="text-blue-400 underline">
+    <a href={href} target="_blank" className="text-blue-400 light:text-blue-700 underline">
       {children}
     </a>
   ),

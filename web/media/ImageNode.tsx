@@ -83,7 +83,7 @@ export const ImageNode = memoNode(function ImageNode({ id, type, data, selected 
   return (
     <NodeFrame id={id} data={data} selected={!!selected} type={type} badge={<MediaTokenBadge counts={counts} ownLabel="Image Cost" coloured={!!data.color} />}>
       {showBody && (
-        <div data-testid="image-body" className="nodrag relative group/body flex-1 min-h-0 flex items-center justify-center bg-black/40">
+        <div data-testid="image-body" className="nodrag relative group/body flex-1 min-h-0 flex items-center justify-center bg-black/40 light:bg-black/5">
           {busy ? (
             <Notice icon={<Loader2 className="w-6 h-6 animate-spin" />} text="Dreaming..." />
           ) : failed ? (

@@ -83,7 +83,7 @@ export function GenerationFailed({ nodeId, message }: { nodeId: string; message:
   return (
     // A provider's error is often a JSON body without a break in it: it wraps anywhere, so the
     // block keeps to the card's width and its Retry button stays inside the card.
-    <div data-testid="generation-error" className="m-4 flex-1 min-w-0 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 text-sm">
+    <div data-testid="generation-error" className="m-4 flex-1 min-w-0 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 light:border-red-300 light:bg-red-50 light:text-red-800 text-sm">
       <div className="font-semibold">Generation Failed</div>
       <div className="line-clamp-3 wrap-anywhere text-xs mt-1">{message || "Unknown error occurred"}</div>
       <Button size="sm" variant="outline" className="mt-2 h-7" onClick={() => setNodeData(nodeId, { status: "idle", errorMessage: undefined })}>

@@ -56,7 +56,7 @@ export function CustomProviderDialog({ open, onOpenChange, form, onFormChange, e
               {hint && <p className="text-muted-foreground text-xs">{hint}</p>}
             </div>
           ))}
-          <p className="text-xs text-amber-500">This provider receives prompts and attachments sent to its selected chat models.</p>
+          <p className="text-xs text-amber-500 light:text-amber-700">This provider receives prompts and attachments sent to its selected chat models.</p>
           <ErrorLine text={error} />
         </div>
         <DialogFooter>

@@ -84,6 +84,10 @@ const TABLE = {
     ["[data-sonner-toast] *", "text"],
     ["[data-sonner-toast] svg", "icon"],
   ],
+  "chat sidebar": [
+    ['[data-slot="chat-sidebar"] *', "text"],
+    ['[data-slot="chat-sidebar"] svg', "icon"],
+  ],
   "settings general": [
     ['[data-page="settings"] h1', "text"],
     ['[data-page="settings"] nav *', "text"],
@@ -105,6 +109,19 @@ const TABLE = {
     ['[role="tab"] img', "icon"],
     ['[role="tabpanel"] *', "text"],
     ['[role="tabpanel"] svg', "icon"],
+  ],
+  "microphone list": [['[role="listbox"] [role="option"] *', "text"]],
+  "provider key": [
+    ['[data-slot="accordion-content"] *', "text"],
+    ['[data-slot="accordion-content"] svg', "icon"],
+  ],
+  "custom provider dialog": [
+    [dialog("*"), "text"],
+    [dialog("svg"), "icon"],
+  ],
+  "persona dialog": [
+    [dialog("*"), "text"],
+    [dialog("svg"), "icon"],
   ],
   "settings prompts": [
     ['[role="tab"][aria-selected="true"]', "text"],

@@ -15,12 +15,12 @@ const FLOW = {
       model: "gemini-2.5-flash",
       messages: [
         { role: "user", content: "Where should we go in May?" },
-        { role: "assistant", content: "Lisbon: mild weather, **short** flights and `tram 28`." },
+        { role: "assistant", content: "Lisbon: mild weather, **short** flights and `tram 28`. See [the guide](https://example.com/lisbon)." },
       ],
     }),
     node("text", "text", 460, 0, 384, 248, { title: "Text Prompt", text: "" }),
     node("file", "file", 920, 0, 320, 220, { title: "File", label: "" }),
-    node("image", "image", 0, 470, 384, 397, { title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "idle" }),
+    node("image", "image", 0, 470, 384, 397, { title: "Image Gen", prompt: "", images: [], model: "gemini-2.5-flash-image", status: "error", errorMessage: "The provider refused the prompt." }),
     node("video", "video", 460, 470, 384, 397, { title: "Video Gen", prompt: "", videos: [], model: "veo-2.0-generate-001", status: "idle" }),
   ],
   edges: [{ id: "e1", source: "text", target: "chat", type: "pulse" }],
@@ -134,4 +134,11 @@ Object.assign(SCENES, {
   "canvas settings": clicked(openCanvas, '.react-flow__panel button[aria-label="Settings"]', shown('[role="dialog"]')),
   "theme menu": clicked(SCENES["settings general"], '[data-page="settings"] [data-slot="dropdown-menu-trigger"]', shown('[role="menu"]')),
 });
-SCENES["delete dialog"] = clicked(SCENES["node menu"], '//div[@role="menuitem"][normalize-space()="Delete Node"]', shown('[role="dialog"]'));
+Object.assign(SCENES, {
+  "delete dialog": clicked(SCENES["node menu"], '//div[@role="menuitem"][normalize-space()="Delete Node"]', shown('[role="dialog"]')),
+  "chat sidebar": clicked(openCanvas, '//div[@data-id="chat"]//span[normalize-space()="Trip plan"]', shown('[data-slot="chat-sidebar"]')),
+  "microphone list": clicked(SCENES["settings general"], '[role="tabpanel"] [data-slot="select-trigger"]', shown('[role="listbox"]')),
+  "provider key": clicked(SCENES["settings providers"], '//button[@data-slot="accordion-trigger"][contains(., "OpenAI")]', shown('[aria-label="Show key"]')),
+  "custom provider dialog": clicked(SCENES["settings providers"], '//button[normalize-space()="Add custom OpenAI-compatible provider"]', shown('[role="dialog"]')),
+  "persona dialog": clicked(SCENES["settings prompts"], '//button[normalize-space()="Create Persona"]', shown('[role="dialog"]')),
+});

@@ -85,7 +85,7 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
     if (transfer.files.length > 0) attach(transfer.files[0]);
     else if (isFileManagerDrop(transfer)) void attachDropped();
   };
-  const errorLine = error && <p className="text-xs text-red-400 text-center px-2">{error}</p>;
+  const errorLine = error && <p className="text-xs text-red-400 light:text-red-600 text-center px-2">{error}</p>;
   const TypeIcon = file ? fileTypeIcon(String(file.mimeType)) : null;
 
   return (
@@ -137,7 +137,7 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
             <button type="button" className="text-xs text-zinc-500 hover:text-zinc-300 transition-colors text-center" onClick={openPicker}>
               Replace file
             </button>
-            {error && <p className="text-xs text-red-400 text-center">{error}</p>}
+            {error && <p className="text-xs text-red-400 light:text-red-600 text-center">{error}</p>}
           </div>
         ) : (
           <div

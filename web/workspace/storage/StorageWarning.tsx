@@ -24,7 +24,7 @@ export function StorageWarning() {
       data-slot="storage-warning"
       className="fixed bottom-4 left-1/2 z-[100] flex max-w-xl -translate-x-1/2 items-start gap-3 rounded-lg border border-yellow-500/60 bg-[var(--dropdown-bg,#1a1a1a)] px-4 py-3 text-sm text-[var(--text-main,#e4e4e7)] shadow-lg"
     >
-      <TriangleAlert className="mt-0.5 size-4 shrink-0 text-yellow-500" aria-hidden />
+      <TriangleAlert className="mt-0.5 size-4 shrink-0 text-yellow-500 light:text-amber-600" aria-hidden />
       <div>
         <p className="font-medium">Storage is full: changes to {listNames(names)} are not saved.</p>
         <p className="opacity-80">

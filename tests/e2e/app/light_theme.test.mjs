@@ -14,6 +14,11 @@ const shots = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../
 const BAR = { text: 4.5, icon: 3, edge: 3 };
 
 const dialog = (selector) => `[role="dialog"] ${selector}`;
+/** Every text and every icon inside `scope`. */
+const within = (scope) => [
+  [`${scope} *`, "text"],
+  [`${scope} svg`, "icon"],
+];
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)}]`;
 
 // (view, selector, kind): every visible match of the selector is measured.
@@ -61,8 +66,7 @@ const TABLE = {
     ['.react-flow__panel button svg', "icon"],
     ['[data-testid="zoom-readout"]', "text"],
     ['.react-flow__panel button', "text"],
-    [".react-flow__node *", "text"],
-    [".react-flow__node svg", "icon"],
+    ...within(".react-flow__node"),
     [".react-flow__edge path.react-flow__edge-path[id]", "edge"],
   ],
   "node menu": [
@@ -74,15 +78,13 @@ const TABLE = {
     ['[role="menu"] svg', "icon"],
   ],
   "canvas settings": [
-    [dialog("*"), "text"],
-    [dialog("svg"), "icon"],
+    ...within('[role="dialog"]'),
   ],
   "delete dialog": [
     [dialog("*"), "text"],
   ],
   toast: [
-    ["[data-sonner-toast] *", "text"],
-    ["[data-sonner-toast] svg", "icon"],
+    ...within("[data-sonner-toast]"),
   ],
   "chat sidebar": [
     ['[data-slot="chat-sidebar"] *', "text"],
@@ -116,12 +118,10 @@ const TABLE = {
     ['[data-slot="accordion-content"] svg', "icon"],
   ],
   "custom provider dialog": [
-    [dialog("*"), "text"],
-    [dialog("svg"), "icon"],
+    ...within('[role="dialog"]'),
   ],
   "persona dialog": [
-    [dialog("*"), "text"],
-    [dialog("svg"), "icon"],
+    ...within('[role="dialog"]'),
   ],
   "settings prompts": [
     ['[role="tab"][aria-selected="true"]', "text"],

@@ -5,6 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { pssKiB } from "./processes.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 7);
@@ -14,29 +15,6 @@ const programs = {
   app: [path.join(root, "build/test/Zirvanta"), ["--bench-first-paint"]],
   bare: [path.join(root, "build/test/bench/bare_webkit"), [path.join(root, "dist")]],
 };
-
-function descendants(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) {
-    const file = `/proc/${all[i]}/task/${all[i]}/children`;
-    if (!fs.existsSync(file)) continue;
-    for (const child of fs.readFileSync(file, "utf8").trim().split(/\s+/).filter(Boolean)) all.push(Number(child));
-  }
-  return all;
-}
-
-function pssKiB(pid) {
-  let total = 0;
-  for (const id of descendants(pid)) {
-    try {
-      const rollup = fs.readFileSync(`/proc/${id}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return total;
-}
 
 async function measure([binary, args]) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-bench-"));

@@ -22,7 +22,9 @@
 #include "platform/services/services.hpp"
 #ifdef ZIRVANTA_TEST_BUILD
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -50,6 +52,7 @@ struct TestSwitches {
 #ifdef ZIRVANTA_TEST_BUILD
   zirvanta::platform::test_hooks::Settings hooks;
   std::string provider_origins_file;
+  std::string bare_page_dir;
 #endif
 };
 
@@ -69,6 +72,8 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg.rfind("--test-record=", 0) == 0) switches.hooks.record_file = arg.substr(14);
     // Provider origins of fake servers, as a JSON object (see net::override_endpoints).
     if (arg.rfind("--test-provider-origins=", 0) == 0) switches.provider_origins_file = arg.substr(24);
+    // A built page served under /bare/, for benchmarks that compare the app with it.
+    if (arg.rfind("--bench-bare-page=", 0) == 0) switches.bare_page_dir = arg.substr(18);
   }
   zirvanta::platform::test_hooks::configure(switches.hooks);
 #endif
@@ -96,6 +101,35 @@ zirvanta::platform::Service test_provider_origins_script(const zirvanta::net::Pr
             call.reply.reject("the test provider origins have no operations");
           }};
 }
+
+// The embedded assets, with the files of one folder read at start and served under /bare/.
+class WithBarePage final : public zirvanta::platform::Assets {
+ public:
+  WithBarePage(std::unique_ptr<zirvanta::platform::Assets> app, const std::string& dir) : app_(std::move(app)) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+      if (!it->is_regular_file()) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      files_["/bare/" + fs::relative(it->path(), dir).generic_string()] = std::move(bytes);
+    }
+    if (error || files_.empty()) fatal("the bare page folder " + dir + " cannot be read");
+  }
+
+  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
+    if (!path.starts_with("/bare/")) return app_->get(path);
+    auto found = files_.find(std::string(path));
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::vector<std::pair<std::string_view, std::string_view>> list() const override { return app_->list(); }
+  std::vector<std::string> csp_hashes(std::string_view html_path) const override { return app_->csp_hashes(html_path); }
+
+ private:
+  std::unique_ptr<zirvanta::platform::Assets> app_;
+  std::map<std::string, std::vector<std::uint8_t>> files_;
+};
 #endif
 
 struct ContextJob {
@@ -166,7 +200,11 @@ int main(int argc, char** argv) {
   if (!switches.provider_origins_file.empty()) builder = std::move(builder).plugin(test_provider_origins_script(endpoints));
 #endif
 
-  ContextJob job{std::make_unique<assets::EmbeddedAssets>(assets::generated_table()), switches.fail_context, {}};
+  std::unique_ptr<platform::Assets> page_assets = std::make_unique<assets::EmbeddedAssets>(assets::generated_table());
+#ifdef ZIRVANTA_TEST_BUILD
+  if (!switches.bare_page_dir.empty()) page_assets = std::make_unique<WithBarePage>(std::move(page_assets), switches.bare_page_dir);
+#endif
+  ContextJob job{std::move(page_assets), switches.fail_context, {}};
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

@@ -3,67 +3,16 @@
 // into build/bench-page/), side by side in one Chromium with the frame-rate cap lifted.
 //  - time per frame while one node is dragged, one pointer step per frame (target <= 1.5x);
 //  - time to open the canvas: from navigation until every node is drawn.
-// A text node has no input handle, so edges between text nodes are not drawn; a second canvas
-// of text and file nodes has all 300 edges drawn.
-import fs from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import react from "@vitejs/plugin-react";
+// The canvases are those of bench/page/bare-flow/flows.mjs; the WebKitGTK figures, which are the
+// ones that count, come from bench/canvas_webkit.mjs.
 import { fakeBridgeScript, launchBrowser, serveDist } from "../../tests/e2e/page/harness.mjs";
+import { bareFlow, buildBarePage, canvases, DRAGGED, NODE_COUNT } from "./bare-flow/flows.mjs";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const bareRoot = path.join(repoRoot, "bench", "page", "bare-flow");
-const bareOut = path.join(repoRoot, "build", "bench-page");
-const NODE_COUNT = 300;
 const ROUNDS = 3;
 const WARM_FRAMES = 20;
 const FRAMES = 240;
 
-await build({
-  configFile: false,
-  root: bareRoot,
-  base: "/bare/",
-  logLevel: "warn",
-  plugins: [react()],
-  build: { outDir: bareOut, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
-});
-const barePages = {};
-for (const file of fs.readdirSync(bareOut, { recursive: true })) {
-  const full = path.join(bareOut, file);
-  if (fs.statSync(full).isFile()) barePages[`/bare/${file.split(path.sep).join("/")}`] = fs.readFileSync(full);
-}
-barePages["/bare/"] = barePages["/bare/index.html"];
-
-const TEXT_SIZE = { width: 384, height: 248 };
-const FILE_SIZE = { width: 320, height: 220 };
-const at = (i) => ({ x: (i % 20) * 450, y: Math.floor(i / 20) * 300 });
-const textNode = (id, i) => ({ id, type: "text", position: at(i), data: { id, title: "Text Prompt", text: `Prompt ${i}` }, style: { ...TEXT_SIZE } });
-const fileNode = (id, i) => ({ id, type: "file", position: at(i), data: { id, title: "File", label: "" }, style: { ...FILE_SIZE } });
-const edge = (source, target) => ({ id: `e-${source}-${target}`, source, target, type: "pulse" });
-
-const canvases = {
-  "300 text nodes, 300 edges (not drawn)": {
-    nodes: Array.from({ length: NODE_COUNT }, (_, i) => textNode(`n${i}`, i)),
-    edges: Array.from({ length: NODE_COUNT }, (_, i) => edge(`n${i}`, `n${(i * 7 + 1) % NODE_COUNT}`)),
-  },
-  "150 text + 150 file nodes, 300 edges drawn": {
-    nodes: Array.from({ length: NODE_COUNT }, (_, i) => (i < NODE_COUNT / 2 ? textNode(`n${i}`, i) : fileNode(`n${i}`, i))),
-    edges: Array.from({ length: NODE_COUNT / 2 }, (_, i) => [
-      edge(`n${i}`, `n${NODE_COUNT / 2 + i}`),
-      edge(`n${NODE_COUNT / 2 + i}`, `n${NODE_COUNT / 2 + ((i + 1) % (NODE_COUNT / 2))}`),
-    ]).flat(),
-  },
-};
-
-/** The same canvas for the bare flow: plain nodes of the same size with the same handles. */
-function bareFlow({ nodes, edges }) {
-  return {
-    nodes: nodes.map((node) => ({ id: node.id, type: "bare", position: node.position, data: { title: node.data.title, target: node.type === "file" }, style: node.style })),
-    edges: edges.map(({ id, source, target }) => ({ id, source, target })),
-  };
-}
-
+const barePages = await buildBarePage();
 const server = await serveDist(barePages);
 const { browser, close } = await launchBrowser(["--disable-gpu-vsync", "--disable-frame-rate-limit"]);
 
@@ -81,11 +30,12 @@ async function open(page, url) {
   return drawn.jsonValue();
 }
 
-/** Drags node n0 by its top edge, one step a frame; resolves to the frame times. */
+/** Drags the node by its top edge, one step a frame; resolves to the frame times. */
 function dragFrames(page) {
   return page.evaluate(
-    async ([warm, frames]) => {
-      const box = document.querySelector('.react-flow__node[data-id="n0"]').getBoundingClientRect();
+    async ([warm, frames, id]) => {
+      const node = () => document.querySelector(`.react-flow__node[data-id="${id}"]`);
+      const box = node().getBoundingClientRect();
       const start = { x: box.left + box.width / 2, y: box.top + 2 };
       const grip = document.elementFromPoint(start.x, start.y);
       const mouse = (type, x, y, target = window) =>
@@ -100,10 +50,10 @@ function dragFrames(page) {
         last = now;
       }
       mouse("mouseup", start.x + (warm + frames) * 2, start.y);
-      const moved = document.querySelector('.react-flow__node[data-id="n0"]').getBoundingClientRect().left - box.left;
+      const moved = node().getBoundingClientRect().left - box.left;
       return { times, moved };
     },
-    [WARM_FRAMES, FRAMES],
+    [WARM_FRAMES, FRAMES, DRAGGED],
   );
 }
 

@@ -1,0 +1,218 @@
+// The canvas in the app's own WebKitGTK view, run by `make bench`: the test build serves the
+// bare flow page (bench/page/bare-flow, the library with trivial node bodies and the same nodes
+// and edges) under /bare/, and each round opens the canvas and the bare page in a fresh app,
+// alternating which goes first. Driven through WebKitWebDriver.
+//  Mixed canvas (150 text + 150 file nodes, 300 edges drawn):
+//   - frame while dragging a node, one pointer step a frame (median; target <= 1.5x);
+//   - frame at rest, and the web process's CPU time per second while nothing moves (target:
+//     nothing painted, or the bare page's frame);
+//   - key press (real key input) to the next frame, in a text node (median; target <= 1.3x).
+//  300 text nodes (edges not drawn):
+//   - main-thread time of the web process per drag frame (target <= 1.5x);
+//   - opening: from navigation until every node is drawn (target <= 2x);
+//   - memory of all processes (PSS) once open (target <= 1.3x).
+import fs from "node:fs";
+import { pathToFileURL } from "node:url";
+import { appBinary, startDriver } from "../tests/e2e/app/webdriver.mjs";
+import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, NODE_COUNT, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
+import { pssKiB, webProcessCpu } from "./processes.mjs";
+
+const ROUNDS = Number(process.env.CANVAS_ROUNDS ?? 3);
+const WARM_FRAMES = 10;
+const FRAMES = 120;
+const FRAME_BUDGET_MS = 20000; // a drag of very slow frames ends after this many milliseconds
+const SETTLE_MS = 3000;
+const KEYS = 20;
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** The app started for the session just made: the newest process of the test build with the bare page. */
+function appPid() {
+  const mine = fs
+    .readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((pid) => {
+      try {
+        const args = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+        return args[0] === appBinary && args.includes(`--bench-bare-page=${bareOut}`);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+  if (mine.length === 0) throw new Error("the app's process was not found");
+  return Math.max(...mine);
+}
+
+export async function open(driver, kind, flow) {
+  const app = await driver.newSession([`--bench-bare-page=${bareOut}`]);
+  const pid = appPid();
+  await app.post("/timeouts", { script: 10 * 60 * 1000 }); // a slow canvas draws a frame in seconds
+  const now = new Date().toISOString();
+  const workspace = { state: { canvases: [{ id: "bench", title: "Bench", createdAt: now, updatedAt: now, nodesCount: NODE_COUNT }], activeCanvasId: "bench" }, version: 0 };
+  await app.execute(
+    `localStorage.clear();
+     localStorage.setItem("zirvant-workspace", arguments[0]);
+     localStorage.setItem("flow-data-bench", arguments[1]);
+     localStorage.setItem("bare-flow", arguments[2]);
+     return null`,
+    JSON.stringify(workspace), JSON.stringify(flow), JSON.stringify(bareFlow(flow)),
+  );
+  await app.execute(`location.href = arguments[0]; return null`, kind === "canvas" ? "/canvas" : "/bare/index.html");
+  await app.waitFor(`return document.readyState === "complete" && location.pathname === ${JSON.stringify(kind === "canvas" ? "/canvas" : "/bare/index.html")}`);
+  const openMs = await app.run(`
+    for (;;) {
+      const nodes = document.querySelectorAll(".react-flow__node");
+      if (nodes.length === arguments[0] && [...nodes].every((node) => getComputedStyle(node).visibility === "visible")) return performance.now();
+      await new Promise(requestAnimationFrame);
+    }`, NODE_COUNT);
+  return { app, pid, openMs: openMs.value };
+}
+
+/** Frame intervals while nothing moves. */
+async function restFrames(app) {
+  const { value } = await app.run(`
+    const times = [];
+    const started = performance.now();
+    let last = await new Promise(requestAnimationFrame);
+    while (times.length < 60 && performance.now() - started < arguments[0]) {
+      const now = await new Promise(requestAnimationFrame);
+      times.push(now - last);
+      last = now;
+    }
+    return times;`, FRAME_BUDGET_MS);
+  return value;
+}
+
+/** Drags the node by its top edge, one step a frame: the frame intervals and the steps made. */
+async function drag(app) {
+  const { value, error } = await app.run(`
+    const [warm, frames, budget, id] = arguments;
+    const node = () => document.querySelector('.react-flow__node[data-id="' + id + '"]');
+    const box = node().getBoundingClientRect();
+    const start = { x: box.left + box.width / 2, y: box.top + 2 };
+    const grip = document.elementFromPoint(start.x, start.y);
+    if (!node().contains(grip)) throw new Error("the node's top edge is covered by " + grip?.outerHTML.slice(0, 80));
+    const mouse = (type, x, y, target = window) =>
+      target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window, button: 0, buttons: 1, clientX: x, clientY: y }));
+    mouse("mousedown", start.x, start.y, grip);
+    const times = [];
+    const started = performance.now();
+    let last = await new Promise(requestAnimationFrame);
+    let steps = 0;
+    while (steps < warm + frames && performance.now() - started < budget) {
+      steps++;
+      mouse("mousemove", start.x + steps * 2, start.y + (steps % 40));
+      const now = await new Promise(requestAnimationFrame);
+      if (steps > warm || performance.now() - started > budget / 2) times.push(now - last);
+      last = now;
+    }
+    mouse("mouseup", start.x + steps * 2, start.y);
+    const moved = node().getBoundingClientRect().left - box.left;
+    if (moved <= 0) throw new Error("the node did not move");
+    return { times, steps };`, WARM_FRAMES, FRAMES, FRAME_BUDGET_MS, DRAGGED);
+  if (error) throw new Error(error);
+  return value;
+}
+
+/** Real key presses into the node's text box: milliseconds from each key down to the next frame. */
+async function typing(app) {
+  const box = await app.post("/element", { using: "css selector", value: `.react-flow__node[data-id="${DRAGGED}"] textarea` });
+  await app.post(`/element/${box[ELEMENT]}/click`);
+  await app.execute(`
+    const box = document.activeElement;
+    if (box?.tagName !== "TEXTAREA") throw new Error("the text box has no focus");
+    window.__keyTimes = [];
+    let down = 0;
+    box.addEventListener("keydown", () => (down = performance.now()), true);
+    box.addEventListener("input", () => {
+      const start = down;
+      requestAnimationFrame(() => requestAnimationFrame(() => window.__keyTimes.push(performance.now() - start)));
+    });
+    return null`);
+  for (let i = 0; i < KEYS; i++) {
+    await app.post("/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "a" }, { type: "keyUp", value: "a" }] }] });
+    await sleep(100);
+  }
+  for (let waited = 0; ; waited += 100) {
+    const times = await app.execute("return window.__keyTimes");
+    if (times.length >= KEYS) return times;
+    if (waited > 60000) throw new Error(`${times.length} of ${KEYS} key presses reached a frame`);
+    await sleep(100);
+  }
+}
+
+/** Opens `canvas` in a fresh app as the app's canvas or as the bare page, and measures it; `prepare` may change the page first. */
+export async function measure(driver, kind, canvas, prepare = async () => {}) {
+  const { app, pid, openMs } = await open(driver, kind, canvases[canvas]);
+  try {
+    await prepare(app);
+    await sleep(SETTLE_MS);
+    const result = { openMs, memoryKiB: pssKiB(pid) };
+    const idleStart = webProcessCpu(pid);
+    await sleep(SETTLE_MS);
+    const idleEnd = webProcessCpu(pid);
+    result.restCpuMsPerS = ((idleEnd.all - idleStart.all) / 1e6 / SETTLE_MS) * 1000;
+    result.restMainMsPerS = ((idleEnd.main - idleStart.main) / 1e6 / SETTLE_MS) * 1000;
+    if (canvas === MIXED_CANVAS) {
+      result.rest = await restFrames(app);
+      result.keys = await typing(app);
+    }
+    const before = webProcessCpu(pid);
+    const { times, steps } = await drag(app);
+    result.drag = times;
+    result.mainPerFrameMs = (webProcessCpu(pid).main - before.main) / 1e6 / steps;
+    return result;
+  } finally {
+    await app.close();
+  }
+}
+
+async function main() {
+  await buildBarePage();
+  const driver = await startDriver();
+  const f = (value, digits = 1) => value.toFixed(digits);
+  try {
+    console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);
+    for (const canvas of [MIXED_CANVAS, TEXT_CANVAS]) {
+      const results = { canvas: [], bare: [] };
+      for (let round = 0; round < ROUNDS; round++) {
+        for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measure(driver, kind, canvas));
+      }
+      const sum = (kind) => {
+        const all = results[kind];
+        return {
+          drag: median(all.flatMap((r) => r.drag)),
+          rest: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.rest)) : NaN,
+          restCpu: median(all.map((r) => r.restCpuMsPerS)),
+          restMain: median(all.map((r) => r.restMainMsPerS)),
+          key: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.keys)) : NaN,
+          main: median(all.map((r) => r.mainPerFrameMs)),
+          open: median(all.map((r) => r.openMs)),
+          memory: median(all.map((r) => r.memoryKiB)) / 1024,
+        };
+      };
+      const app = sum("canvas");
+      const bare = sum("bare");
+      const line = (label, key, unit, target) =>
+        console.log(`    ${label.padEnd(34)} app ${f(app[key])} ${unit}, bare ${f(bare[key])} ${unit} -> ${f(app[key] / bare[key], 2)}x${target ? ` (target <= ${target}x)` : ""}`);
+      console.log(`  ${canvas}`);
+      line("drag frame (median)", "drag", "ms", canvas === MIXED_CANVAS ? "1.5" : "");
+      if (canvas === MIXED_CANVAS) {
+        line("frame at rest (median)", "rest", "ms", "1.0");
+        line("key press to next frame (median)", "key", "ms", "1.3");
+      }
+      line("web process CPU at rest, all threads", "restCpu", "ms/s", "");
+      line("web process CPU at rest, main thread", "restMain", "ms/s", "");
+      line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");
+      line("open until every node is drawn", "open", "ms", canvas === TEXT_CANVAS ? "2" : "");
+      line("memory, all processes (PSS)", "memory", "MiB", canvas === TEXT_CANVAS ? "1.3" : "");
+    }
+  } finally {
+    await driver.close();
+  }
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();

@@ -248,6 +248,35 @@ describe("the canvas in the app", () => {
     }
   });
 
+  it("runs the edges' pulse at rest and rests it while a node is dragged", async () => {
+    const app = await driver.newSession();
+    try {
+      await openCanvas(app, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      await app.waitFor("return !!document.querySelector('.react-flow__edge .pulse-edge')");
+      const pulse = (state) =>
+        app.waitFor(`const dash = getComputedStyle(document.querySelector(".react-flow__edge .pulse-edge"));
+          return dash.animationName === "pulse-flow" && dash.animationPlayState === "${state}"`);
+      await pulse("running");
+      // The pointer takes the text node by its header and moves it, the button still held.
+      const grip = await app.execute(`const box = document.querySelector('.react-flow__node[data-id="t"] [data-slot=card] > div').getBoundingClientRect();
+        return { x: Math.round(box.left + box.width / 3), y: Math.round(box.top + box.height / 2) }`);
+      const pointer = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+      await pointer([
+        { type: "pointerMove", origin: "viewport", ...grip },
+        { type: "pointerDown", button: 0 },
+        ...[10, 20, 30, 40].map((step) => ({ type: "pointerMove", origin: "viewport", x: grip.x + step, y: grip.y + step })),
+      ]);
+      await app.waitFor(`return document.querySelector('.react-flow__node[data-id="t"]').classList.contains("dragging")`);
+      await pulse("paused");
+      await pointer([{ type: "pointerUp", button: 0 }]);
+      await pulse("running");
+      const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
+      assert.ok(nodes.find((node) => node.id === "t").position.x > 0, "the node was moved");
+    } finally {
+      await app.close();
+    }
+  });
+
   it("reopens a canvas after a restart with what was saved", async () => {
     const first = await driver.newSession();
     try {

@@ -64,6 +64,10 @@ export function CanvasView() {
   const container = useRef<HTMLDivElement>(null);
   const connectionStart = useRef<ConnectionStart | null>(null);
   const [menu, setMenu] = useState<{ top: number; left: number } | null>(null);
+  // The edges' pulse rests while nodes are dragged.
+  const [dragging, setDragging] = useState(false);
+  const onDragStart = useCallback(() => setDragging(true), []);
+  const onDragStop = useCallback(() => setDragging(false), []);
   const Sidebar = selectedSidebar(nodes);
   const sidebarShown = Sidebar !== undefined;
   const touchpad = controlMode === "touchpad";
@@ -144,7 +148,7 @@ export function CanvasView() {
       <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
         {HEADER}
       </div>
-      <div className="absolute inset-0 z-0">
+      <div className={cn("absolute inset-0 z-0", dragging && "pulse-paused")}>
         <ReactFlow<CanvasNode, CanvasEdge>
           nodes={nodes}
           edges={edges}
@@ -156,6 +160,10 @@ export function CanvasView() {
           onConnect={onConnect}
           onConnectStart={onConnectStart}
           onConnectEnd={onConnectEnd}
+          onNodeDragStart={onDragStart}
+          onNodeDragStop={onDragStop}
+          onSelectionDragStart={onDragStart}
+          onSelectionDragStop={onDragStop}
           onPaneContextMenu={onPaneContextMenu}
           onPaneClick={closeMenu}
           proOptions={PRO_OPTIONS}

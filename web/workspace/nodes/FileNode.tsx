@@ -143,7 +143,7 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
           <div
             data-testid="file-drop-zone"
             className={cn(
-              "w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-dashed cursor-pointer transition-all duration-200",
+              "w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-dashed cursor-pointer transition-colors duration-200",
               dragOver ? "border-indigo-400 bg-indigo-500/10" : "border-(--ws-border) hover:border-zinc-500 hover:bg-white/5",
             )}
             onClick={openPicker}

@@ -90,8 +90,10 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
       )}
       {frame.inputHandle && <HandleKnob type="target" />}
       <HandleKnob type="source" />
+      {/* Only what changes is eased (selection, Minimize All): a transition of every property is
+          looked at on each restyle of every card. */}
       <Card
-        className="w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-all duration-200 rounded-xl flex flex-col gap-0 overflow-hidden p-0"
+        className="w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-[box-shadow,border,min-width,min-height] duration-200 rounded-xl flex flex-col gap-0 overflow-hidden p-0"
         style={{
           width: "100%",
           height: "100%",

@@ -59,11 +59,12 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
       }
     >
       <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0">
+        {/* No kit shadow: it falls outside the card, unseen, and costs every text node its paint. */}
         <Textarea
           placeholder="Enter text content here..."
           value={text}
           onChange={(event) => setNodeData(id, { text: event.target.value })}
-          className="nowheel h-full w-full min-h-[200px] bg-transparent border-0 text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0 resize-none text-sm p-4 rounded-b-xl"
+          className="nowheel h-full w-full min-h-[200px] bg-transparent border-0 text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0 shadow-none transition-none resize-none text-sm p-4 rounded-b-xl"
           style={{ fontSize: "14px", lineHeight: "1.5" }}
         />
       </CardContent>

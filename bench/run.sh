@@ -9,6 +9,7 @@ node bench/bridge.mjs
 node bench/startup.mjs
 build/test/bench/stream_bench
 node bench/proxy_video.mjs
+node bench/canvas_webkit.mjs
 for extra in bench/page/*.mjs; do
   [ -e "$extra" ] && node "$extra"
 done

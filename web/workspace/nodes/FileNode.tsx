@@ -94,6 +94,8 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
       data={data}
       selected={!!selected}
       type={type}
+      // The drop zone always fits the card; an attached file's details may not at small sizes.
+      clipsBody={!!file}
       badge={
         file && (
           <Badge

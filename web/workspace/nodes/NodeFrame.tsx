@@ -54,10 +54,16 @@ export interface NodeFrameProps {
   /** The node's type: its registered kind gives the frame's texts and minimum size. */
   type: string;
   badge?: ReactNode;
+  /**
+   * Whether the card clips its body to its rounded corners. A rounded clip is costly to paint on
+   * every node of a large canvas, so a body that always fits its card (and rounds its own lower
+   * corners) goes without; a minimized card always clips.
+   */
+  clipsBody?: boolean;
   children: ReactNode;
 }
 
-export function NodeFrame({ id, data, selected, type, badge, children }: NodeFrameProps) {
+export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, children }: NodeFrameProps) {
   const kind = nodeKind(type);
   const { frame } = kind;
   // Minimize All shrinks a node below its resize minimum: its card must fit the smaller box.
@@ -93,7 +99,10 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
       {/* Only what changes is eased (selection, Minimize All): a transition of every property is
           looked at on each restyle of every card. */}
       <Card
-        className="w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-[box-shadow,border,min-width,min-height] duration-200 rounded-xl flex flex-col gap-0 overflow-hidden p-0"
+        className={cn(
+          "w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-[box-shadow,border,min-width,min-height] duration-200 rounded-xl flex flex-col gap-0 p-0",
+          (clipsBody || minimized) && "overflow-hidden",
+        )}
         style={{
           width: "100%",
           height: "100%",
@@ -105,7 +114,7 @@ export function NodeFrame({ id, data, selected, type, badge, children }: NodeFra
       >
         <div
           className={cn(
-            "h-12 min-h-12 flex items-center justify-between px-4 transition-colors duration-200",
+            "h-12 min-h-12 flex items-center justify-between px-4 rounded-t-xl transition-colors duration-200",
             frame.headerClass,
             coloured ? "text-white" : cn("bg-(--color-white-black) border-b", frame.borderClass),
           )}

@@ -52,13 +52,14 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
       data={data}
       selected={!!selected}
       type={type}
+      clipsBody={false}
       badge={
         <TokenBadge count={tokens} coloured={!!data.color}>
           <TokenRow label="Input Tokens" value={tokens} />
         </TokenBadge>
       }
     >
-      <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0">
+      <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0 rounded-b-xl">
         {/* No kit shadow: it falls outside the card, unseen, and costs every text node its paint. */}
         <Textarea
           placeholder="Enter text content here..."

@@ -73,7 +73,7 @@ export async function open(driver, kind, flow) {
 
 /** Frame intervals while nothing moves. */
 async function restFrames(app) {
-  const { value } = await app.run(`
+  const { value, error } = await app.run(`
     const times = [];
     const started = performance.now();
     let last = await new Promise(requestAnimationFrame);
@@ -83,6 +83,7 @@ async function restFrames(app) {
       last = now;
     }
     return times;`, FRAME_BUDGET_MS);
+  if (error) throw new Error(error);
   return value;
 }
 
@@ -173,7 +174,7 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
 async function main() {
   await buildBarePage();
   const driver = await startDriver();
-  const f = (value, digits = 1) => value.toFixed(digits);
+  const f = (value, digits = 1) => (Number.isFinite(value) ? value.toFixed(digits) : "n/a");
   try {
     console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);
     for (const canvas of [MIXED_CANVAS, TEXT_CANVAS]) {

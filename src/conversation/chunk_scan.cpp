@@ -1,5 +1,6 @@
 #include "conversation/chunk_scan.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,13 @@ namespace zirvanta::conversation {
 namespace {
 
 constexpr int kMaxDepth = 64;
+
+// The bytes a string holds as they are: ASCII that is not a control, a quote or a backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 // Where a value stands, as far as the two wanted members are concerned.
 enum class Where { kOther, kRoot, kRootError, kChoices, kFirstChoice, kDelta, kContent };
@@ -100,9 +108,7 @@ class Scanner {
     ++at_;
     for (;;) {
       std::size_t plain = at_;
-      while (at_ < text_.size() && static_cast<unsigned char>(text_[at_]) >= 0x20 && text_[at_] != '"' &&
-             text_[at_] != '\\' && static_cast<unsigned char>(text_[at_]) < 0x80)
-        ++at_;
+      while (at_ < text_.size() && kPlain[static_cast<unsigned char>(text_[at_])]) ++at_;
       if (out) out->append(text_.substr(plain, at_ - plain));
       if (at_ >= text_.size()) return false;
       const auto c = static_cast<unsigned char>(text_[at_]);

@@ -33,8 +33,8 @@ class OpenAiStreamReader : public StreamReader {
  private:
   bool read_line(std::string_view line, std::vector<std::string>& pieces) {
     if (!line.starts_with("data:")) return true;
-    std::string text = net::lossy_utf8(line.substr(5), std::string::npos);
-    std::string_view payload = net::trim_unicode_whitespace(text);
+    std::string storage;
+    std::string_view payload = net::trim_unicode_whitespace(net::utf8_text(line.substr(5), storage));
     if (payload == "[DONE]") {
       stop();
       return false;
@@ -76,8 +76,8 @@ class AnthropicStreamReader : public StreamReader {
     constexpr std::string_view kPrefix = "data: ";
     if (!line.starts_with(kPrefix)) return true;
     while (line.starts_with(kPrefix)) line.remove_prefix(kPrefix.size());
-    std::string text = net::lossy_utf8(line, std::string::npos);
-    std::string_view payload = net::trim_unicode_whitespace(text);
+    std::string storage;
+    std::string_view payload = net::trim_unicode_whitespace(net::utf8_text(line, storage));
     json event = json::parse(payload, nullptr, false);
     if (event.is_discarded()) return true;
     const json* type = member(event, "type");

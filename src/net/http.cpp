@@ -92,6 +92,47 @@ std::size_t ascii_run_end(std::string_view bytes, std::size_t from) {
   return from;
 }
 
+// Where the text at `i` ends: a run of ASCII, one well-formed character, or one invalid sequence
+// (up to the first byte that cannot continue it; `valid` false).
+std::size_t sequence_end(std::string_view bytes, std::size_t i, bool& valid) {
+  valid = true;
+  auto lead = static_cast<unsigned char>(bytes[i]);
+  // A run of ASCII is taken whole; streamed lines are almost all ASCII.
+  if (lead < 0x80) return ascii_run_end(bytes, i + 1);
+  int needed = 0;
+  unsigned char lower = 0x80;
+  unsigned char upper = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    if (lead == 0xE0) lower = 0xA0;  // overlong
+    if (lead == 0xED) upper = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    if (lead == 0xF0) lower = 0x90;  // overlong
+    if (lead == 0xF4) upper = 0x8F;  // beyond U+10FFFF
+  } else {
+    valid = false;
+    return i + 1;
+  }
+  std::size_t next = i + 1;
+  for (int k = 0; k < needed; ++k, ++next) {
+    if (next >= bytes.size()) {
+      valid = false;
+      break;
+    }
+    auto byte = static_cast<unsigned char>(bytes[next]);
+    if (byte < lower || byte > upper) {
+      valid = false;
+      break;
+    }
+    lower = 0x80;
+    upper = 0xBF;
+  }
+  return next;
+}
+
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes, std::size_t limit) {
@@ -99,58 +140,29 @@ std::string lossy_utf8(std::string_view bytes, std::size_t limit) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string text;
   text.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      // A run of ASCII is copied whole; streamed lines are almost all ASCII.
-      std::size_t end = ascii_run_end(bytes, i + 1);
+  for (std::size_t i = 0; i < bytes.size();) {
+    bool valid = true;
+    std::size_t end = sequence_end(bytes, i, valid);
+    if (valid) {
       text.append(bytes.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    // Each invalid sequence, up to the first byte that cannot continue it, becomes one U+FFFD.
-    int needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;  // overlong
-      if (lead == 0xED) upper = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;  // overlong
-      if (lead == 0xF4) upper = 0x8F;  // beyond U+10FFFF
-    } else {
-      text += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t next = i + 1;
-    bool complete = true;
-    for (int k = 0; k < needed; ++k, ++next) {
-      if (next >= bytes.size()) {
-        complete = false;
-        break;
-      }
-      auto byte = static_cast<unsigned char>(bytes[next]);
-      if (byte < lower || byte > upper) {
-        complete = false;
-        break;
-      }
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (complete) {
-      text.append(bytes.substr(i, next - i));
     } else {
       text += kReplacement;
     }
-    i = next;
+    i = end;
   }
   return text;
+}
+
+std::string_view utf8_text(std::string_view bytes, std::string& storage) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    bool valid = true;
+    i = sequence_end(bytes, i, valid);
+    if (!valid) {
+      storage = lossy_utf8(bytes, std::string::npos);
+      return storage;
+    }
+  }
+  return bytes;
 }
 
 Result<HttpResponse> fetch(HttpTransport& transport, const HttpRequest& request, std::size_t limit) {

@@ -67,6 +67,8 @@ std::string_view reason_phrase(long status);
 std::string status_text(long status);
 /// Bytes as text: invalid UTF-8 sequences become U+FFFD. Cut at `limit` bytes first.
 std::string lossy_utf8(std::string_view bytes, std::size_t limit = 1 << 20);
+/// `bytes` as text, uncut: themselves when they are UTF-8, else their lossy text kept in `storage`.
+std::string_view utf8_text(std::string_view bytes, std::string& storage);
 
 /// What tests may change in the transport; the app uses the defaults.
 struct CurlTransportOptions {

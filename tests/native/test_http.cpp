@@ -86,7 +86,14 @@ TEST(HttpLossyUtf8, InvalidSequencesBecomeReplacementCharacters) {
                {"01234567\x80", "01234567" + r},
                {"0123456789abcdef\xC3\xA9ghijklmnopqrstuvwxyz", "0123456789abcdef\xC3\xA9ghijklmnopqrstuvwxyz"},
                {"\xC3" "0123456789abcdef", r + "0123456789abcdef"}};
-  for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.bytes), c.text) << c.bytes;
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.bytes), c.text) << c.bytes;
+    // The same text without a copy where the bytes are already text.
+    std::string storage;
+    std::string_view text = zirvanta::net::utf8_text(c.bytes, storage);
+    EXPECT_EQ(text, c.text) << c.bytes;
+    EXPECT_EQ(text.data() == c.bytes.data(), c.bytes == c.text) << c.bytes;
+  }
   EXPECT_EQ(lossy_utf8("0123456789", 4), "0123");
   EXPECT_EQ(lossy_utf8("ab\xC3\xA9", 3), "ab" + r);  // a character cut by the limit
   EXPECT_EQ(lossy_utf8(std::string(3u << 20, 'x')).size(), 1u << 20);

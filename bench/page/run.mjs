@@ -126,7 +126,7 @@ try {
     library.repeated5k = await longestBlock(async () => library.encoder.encode("a".repeat(5000)).length);
     const { createCl100kCounter } = await import("/workspace/context/cl100k.ts");
     const mainThread = await longestBlock(async () => {
-      const counter = createCl100kCounter();
+      const counter = createCl100kCounter(ranks);
       counter.count(long);
       counter.count(repeated);
     });

@@ -1,7 +1,10 @@
 // Token counting with js-tiktoken's "cl100k_base" ranks. The byte-pair merge is the same as
 // js-tiktoken's (lowest rank first, leftmost on a tie), kept in a heap: the library rescans
 // the whole piece on every merge, which takes seconds for a long run of one character.
-import ranks from "js-tiktoken/ranks/cl100k_base";
+import type { TiktokenBPE } from "js-tiktoken/lite";
+// The ranks are a file of their own, loaded at run time: the worker and the page's fallback
+// share it instead of each bundling a copy.
+import ranksUrl from "js-tiktoken/ranks/cl100k_base?url";
 
 /** Thrown for a text that holds a special token: none is allowed. */
 export class SpecialTokenError extends Error {}
@@ -83,7 +86,13 @@ class CandidateHeap {
   }
 }
 
-export function createCl100kCounter(): TokenCounter {
+/** The "cl100k_base" ranks, from the build's one copy of them. */
+export async function loadCl100kRanks(): Promise<TiktokenBPE> {
+  const module = (await import(/* @vite-ignore */ ranksUrl)) as { default: TiktokenBPE };
+  return module.default;
+}
+
+export function createCl100kCounter(ranks: TiktokenBPE): TokenCounter {
   const rankOf = new Map<string, number>();
   let longestToken = 0;
   for (const line of ranks.bpe_ranks.split("\n")) {

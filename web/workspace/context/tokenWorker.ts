@@ -1,10 +1,16 @@
 // Counts tokens off the page's main thread: building the rank table alone takes a few hundred
 // milliseconds.
-import { createCl100kCounter } from "./cl100k";
+import { createCl100kCounter, loadCl100kRanks } from "./cl100k";
 import { countAll, type CountRequest } from "./countAll";
 
-const counter = createCl100kCounter();
+const counter = loadCl100kRanks().then(createCl100kCounter);
+// Ranks that cannot load end the worker with an error, which hands its requests to the page.
+counter.catch((error: unknown) => {
+  setTimeout(() => {
+    throw error;
+  });
+});
 
 self.onmessage = (event: MessageEvent<CountRequest>) => {
-  self.postMessage({ id: event.data.id, results: countAll(counter, event.data.texts) });
+  void counter.then((cl100k) => self.postMessage({ id: event.data.id, results: countAll(cl100k, event.data.texts) }));
 };

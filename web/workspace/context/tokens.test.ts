@@ -38,7 +38,7 @@ describe("the cl100k counter", () => {
   // The heap merge must give exactly the library's counts.
   it("agrees with js-tiktoken on awkward and random texts", () => {
     const reference = new Tiktoken(cl100k);
-    const counter = createCl100kCounter();
+    const counter = createCl100kCounter(cl100k);
     const pieces = ["a", "ab", " ", "  ", "\n", "\r\n", "é", "日本", "😀", "1", "234", ".", "'s", "-", "\u00a0", "\t", "the", "=="];
     let seed = 7;
     const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
@@ -54,7 +54,7 @@ describe("useTokenCount", () => {
   it("shows the last count while a new one is made", async () => {
     let release: () => void = () => {};
     const held = new Promise<void>((resolve) => (release = resolve));
-    const counter = createCl100kCounter();
+    const counter = createCl100kCounter(cl100k);
     setTokenBackendForTests(async (texts) => {
       if (texts.includes("hello world again")) await held;
       return texts.map((text) => counter.count(text));

@@ -24,8 +24,8 @@ function remember(text: string, count: number): void {
 }
 
 function inThreadBackend(): CountBackend {
-  const counter = Promise.all([import("./cl100k"), import("./countAll")]).then(([{ createCl100kCounter }, { countAll }]) => {
-    const cl100k = createCl100kCounter();
+  const counter = Promise.all([import("./cl100k"), import("./countAll")]).then(async ([{ createCl100kCounter, loadCl100kRanks }, { countAll }]) => {
+    const cl100k = createCl100kCounter(await loadCl100kRanks());
     return (texts: string[]) => countAll(cl100k, texts);
   });
   return async (texts) => (await counter)(texts);

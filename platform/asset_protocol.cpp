@@ -2,11 +2,34 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+#include <string_view>
+
 #include "platform/gobject_ptr.hpp"
 
 namespace zirvanta::platform {
 
 namespace {
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* reason, const std::string& type,
+            std::vector<std::uint8_t> body) {
+  const auto size = static_cast<gint64>(body.size());
+  auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(body));
+  std::vector<std::uint8_t>* data = owned.get();
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      data->data(), data->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      owned.release()));  // the bytes own the buffer from here on
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // Setting headers replaces them all, so the content type goes into the set as well.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
 
 void answer_request(WebKitURISchemeRequest* request, const Assets& assets) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -18,30 +41,19 @@ void answer_request(WebKitURISchemeRequest* request, const Assets& assets) {
     if (requested && *requested) path.assign(requested);
     g_uri_unref(parsed);
   }
-
-  std::optional<ServedAsset> asset = local ? resolve_asset(assets, path) : std::nullopt;
-  if (!asset) {
+  if (!local) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset"));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  const std::string type = content_type_for(asset->path);
-  const auto size = static_cast<gint64>(asset->bytes.size());
-  auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(asset->bytes));
-  std::vector<std::uint8_t>* data = owned.get();
-  GBytesPtr bytes(g_bytes_new_with_free_func(
-      data->data(), data->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-      owned.release()));  // the bytes own the buffer from here on
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-  // Setting headers replaces them all, so the content type goes into the set as well.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+
+  std::optional<ServedAsset> asset = resolve_asset(assets, path);
+  if (!asset) {
+    static constexpr std::string_view kNotFound = "Not Found";
+    finish(request, 404, "Not Found", "text/plain; charset=utf-8", {kNotFound.begin(), kNotFound.end()});
+    return;
+  }
+  finish(request, 200, "OK", content_type_for(asset->path), std::move(asset->bytes));
 }
 
 }  // namespace

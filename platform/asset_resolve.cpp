@@ -1,11 +1,34 @@
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "platform/asset_resolve.hpp"
 
 namespace zirvanta::platform {
 
+namespace {
+
+// The last segment's extension with its dot, or nothing.
+std::string_view extension_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+bool is_page_path(std::string_view path) {
+  std::string_view extension = extension_of(path);
+  return extension.empty() || std::ranges::equal(extension, std::string_view(".html"), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
 std::optional<ServedAsset> resolve_asset(const Assets& assets, std::string_view path) {
-  for (std::string candidate : {std::string(path), std::string(path) + ".html", std::string("/index.html")}) {
+  if (auto bytes = assets.get(path)) return ServedAsset{std::string(path), std::move(*bytes)};
+  if (!is_page_path(path)) return std::nullopt;
+  for (std::string candidate : {std::string(path) + ".html", std::string("/index.html")}) {
     if (auto bytes = assets.get(candidate)) return ServedAsset{std::move(candidate), std::move(*bytes)};
   }
   return std::nullopt;
@@ -23,13 +46,9 @@ std::string content_type_for(std::string_view path) {
       {".ico", "image/x-icon"},               {".wasm", "application/wasm"},
       {".txt", "text/plain; charset=utf-8"},
   };
-  std::size_t slash = path.rfind('/');
-  std::size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string_view extension = path.substr(dot);
-    for (const auto& [known, type] : kTypes) {
-      if (extension == known) return std::string(type);
-    }
+  const std::string_view extension = extension_of(path);
+  for (const auto& [known, type] : kTypes) {
+    if (extension == known) return std::string(type);
   }
   return "application/octet-stream";
 }

@@ -15,7 +15,12 @@ struct ServedAsset {
   std::vector<std::uint8_t> bytes;
 };
 
-/// The exact path, then path + ".html", then "/index.html".
+/// Whether a path names a page (its last segment has no extension, or ".html"), as a client-side
+/// route does, rather than a file such as a script or an image.
+bool is_page_path(std::string_view path);
+
+/// The exact path; for a page path then path + ".html", then "/index.html". A file that is not
+/// there answers nothing, so a missing image or script is not answered with the start page.
 std::optional<ServedAsset> resolve_asset(const Assets& assets, std::string_view path);
 
 /// The content type of a served path, by its extension.

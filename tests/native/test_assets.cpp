@@ -50,23 +50,36 @@ TEST(EmbeddedAssets, EveryBuiltFileDecodesToItsExactBytes) {
 TEST(EmbeddedAssets, PathsMatchExactly) {
   assets::EmbeddedAssets table(assets::generated_table());
   EXPECT_TRUE(table.get("/index.html"));
-  for (const char* path : {"index.html", "/Index.html", "/index.html/", "/index", "/dots.svg", ""}) {
+  EXPECT_TRUE(table.get("/dots.svg"));
+  for (const char* path : {"index.html", "/Index.html", "/index.html/", "/index", "/Dots.svg", ""}) {
     EXPECT_FALSE(table.get(path)) << path;
   }
 }
 
-TEST(AssetProtocol, FallsBackToHtmlThenToTheStartPage) {
+TEST(AssetProtocol, APageFallsBackToHtmlThenToTheStartPage) {
   assets::EmbeddedAssets table(assets::generated_table());
   const auto start = file_bytes(kDist / "index.html");
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "/index.html"}, {"/index", "/index.html"},   {"/canvas", "/index.html"},
-      {"/settings", "/index.html"},   {"/dots.svg", "/index.html"}, {"/INDEX.HTML", "/index.html"},
+      {"/index.html", "/index.html"}, {"/index", "/index.html"},     {"/canvas", "/index.html"},
+      {"/settings", "/index.html"},   {"/INDEX.HTML", "/index.html"}, {"/settings/", "/index.html"},
+      {"/v1.2/notes", "/index.html"}, {"/gone.html", "/index.html"},
   };
   for (const auto& [request, served] : cases) {
     auto asset = platform::resolve_asset(table, request);
     ASSERT_TRUE(asset) << request;
     EXPECT_EQ(asset->path, served) << request;
     EXPECT_EQ(asset->bytes, start) << request;
+  }
+}
+
+TEST(AssetProtocol, AFileIsServedAsItselfOrNotAtAll) {
+  assets::EmbeddedAssets table(assets::generated_table());
+  auto dots = platform::resolve_asset(table, "/dots.svg");
+  ASSERT_TRUE(dots);
+  EXPECT_EQ(dots->path, "/dots.svg");
+  EXPECT_EQ(dots->bytes, file_bytes(kDist / "dots.svg"));
+  for (const char* path : {"/missing.svg", "/Dots.svg", "/assets/index-gone.js", "/fonts/none.woff2", "/a."}) {
+    EXPECT_FALSE(platform::resolve_asset(table, path)) << path;
   }
 }
 
@@ -130,7 +143,6 @@ TEST(EmbeddedAssets, AStreamThatDoesNotDecodeCountsAsMissing) {
   EXPECT_TRUE(table.get("/index.html"));
   EXPECT_FALSE(table.get("/bad.js"));
   EXPECT_FALSE(table.get("/cut.js"));
-  auto served = platform::resolve_asset(table, "/bad.js");
-  ASSERT_TRUE(served);
-  EXPECT_EQ(served->path, "/index.html");
+  // A script that does not decode is missing: never the start page in its place.
+  EXPECT_FALSE(platform::resolve_asset(table, "/bad.js"));
 }

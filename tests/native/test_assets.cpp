@@ -47,6 +47,22 @@ TEST(EmbeddedAssets, EveryBuiltFileDecodesToItsExactBytes) {
   EXPECT_GE(files, 3u);
 }
 
+TEST(EmbeddedAssets, TheTokenRanksAreEmbeddedOnce) {
+  // The first ranks of "cl100k_base", as its rank file writes them.
+  static constexpr std::string_view kFirstRanks = "IQ== Ig== Iw==";
+  assets::EmbeddedAssets table(assets::generated_table());
+  std::vector<std::string> holders;
+  for (const auto& [path, stored] : table.list()) {
+    auto decoded = table.get(path);
+    ASSERT_TRUE(decoded.has_value()) << path;
+    if (std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()).find(kFirstRanks) != std::string_view::npos) {
+      holders.push_back(std::string(path));
+    }
+  }
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_TRUE(holders[0].starts_with("/assets/cl100k_base-")) << holders[0];
+}
+
 TEST(EmbeddedAssets, PathsMatchExactly) {
   assets::EmbeddedAssets table(assets::generated_table());
   EXPECT_TRUE(table.get("/index.html"));

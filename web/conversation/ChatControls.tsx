@@ -42,7 +42,9 @@ export function GroupedModelMenu({ value, placeholder, groups, onChange }: { val
   return (
     <Select value={value} onValueChange={onChange}>
       <SelectTrigger size="sm" aria-label="Model" className="h-8 max-w-[160px] border-(--ws-border) bg-(--chat-input-bg) text-xs text-(--text-main)">
-        <SelectValue placeholder={placeholder} />
+        <SelectValue placeholder={placeholder}>
+          {groups.flatMap((group) => group.entries).find((entry) => entry.id === value)?.name}
+        </SelectValue>
       </SelectTrigger>
       <SelectContent className="bg-(--dropdown-bg) border-zinc-800 text-zinc-200" {...portalEventGuard}>
         {groups.map((group, index) => (

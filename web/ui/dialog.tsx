@@ -1,21 +1,31 @@
 import type { ComponentProps } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import { XIcon } from "lucide-react";
+import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot, useLazyRootContext } from "./lazy-root";
 import { cn } from "./utils";
 
-function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
-  return <DialogPrimitive.Root data-slot="dialog" {...props} />;
+function Dialog({ children, ...props }: ComponentProps<typeof DialogPrimitive.Root>) {
+  const { root, rootProps } = useLazyRoot("dialog", props);
+  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
+  if (!root.active) return body;
+  return (
+    <DialogPrimitive.Root data-slot="dialog" {...rootProps}>
+      {body}
+    </DialogPrimitive.Root>
+  );
 }
 
 function DialogTrigger(props: ComponentProps<typeof DialogPrimitive.Trigger>) {
-  return <DialogPrimitive.Trigger data-slot="dialog-trigger" {...props} />;
+  return <LazyTrigger radix={DialogPrimitive.Trigger} part="DialogTrigger" data-slot="dialog-trigger" {...props} />;
 }
 
 function DialogPortal(props: ComponentProps<typeof DialogPrimitive.Portal>) {
+  if (!useLazyRootContext("DialogPortal").active) return null;
   return <DialogPrimitive.Portal data-slot="dialog-portal" {...props} />;
 }
 
 function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
+  if (!useLazyRootContext("DialogOverlay").active) return null;
   return (
     <DialogPrimitive.Overlay
       data-slot="dialog-overlay"
@@ -32,13 +42,18 @@ function DialogContent({
   className,
   children,
   showCloseButton = true,
+  ref,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof DialogPrimitive.Content> & { showCloseButton?: boolean }) {
+  const lazy = useLazyContent("DialogContent", ref, onCloseAutoFocus);
+  if (!lazy) return null;
   return (
     <DialogPortal data-slot="dialog-portal">
       <DialogOverlay />
       <DialogPrimitive.Content
         data-slot="dialog-content"
+        {...lazy}
         className={cn(
           "bg-background data-[state=open]:animate-in data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=open]:fade-in-0 data-[state=closed]:zoom-out-95 data-[state=open]:zoom-in-95 fixed top-[50%] left-[50%] z-50 grid w-full max-w-[calc(100%-2rem)] translate-x-[-50%] translate-y-[-50%] gap-4 rounded-lg border p-6 shadow-lg duration-200 sm:max-w-lg",
           className,

@@ -1,26 +1,39 @@
 import type { ComponentProps } from "react";
 import { DropdownMenu as DropdownMenuPrimitive } from "radix-ui";
 import { ChevronRightIcon } from "lucide-react";
+import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot } from "./lazy-root";
 import { cn } from "./utils";
 
-function DropdownMenu(props: ComponentProps<typeof DropdownMenuPrimitive.Root>) {
-  return <DropdownMenuPrimitive.Root data-slot="dropdown-menu" {...props} />;
+function DropdownMenu({ children, ...props }: ComponentProps<typeof DropdownMenuPrimitive.Root>) {
+  const { root, rootProps } = useLazyRoot("menu", props);
+  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
+  if (!root.active) return body;
+  return (
+    <DropdownMenuPrimitive.Root data-slot="dropdown-menu" {...rootProps}>
+      {body}
+    </DropdownMenuPrimitive.Root>
+  );
 }
 
 function DropdownMenuTrigger(props: ComponentProps<typeof DropdownMenuPrimitive.Trigger>) {
-  return <DropdownMenuPrimitive.Trigger data-slot="dropdown-menu-trigger" {...props} />;
+  return <LazyTrigger radix={DropdownMenuPrimitive.Trigger} part="DropdownMenuTrigger" data-slot="dropdown-menu-trigger" {...props} />;
 }
 
 function DropdownMenuContent({
   className,
   sideOffset = 4,
+  ref,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof DropdownMenuPrimitive.Content>) {
+  const lazy = useLazyContent("DropdownMenuContent", ref, onCloseAutoFocus);
+  if (!lazy) return null;
   return (
     <DropdownMenuPrimitive.Portal>
       <DropdownMenuPrimitive.Content
         data-slot="dropdown-menu-content"
         sideOffset={sideOffset}
+        {...lazy}
         className={cn(
           "bg-popover text-popover-foreground data-[state=open]:animate-in data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=open]:fade-in-0 data-[state=closed]:zoom-out-95 data-[state=open]:zoom-in-95 data-[side=bottom]:slide-in-from-top-2 data-[side=left]:slide-in-from-right-2 data-[side=right]:slide-in-from-left-2 data-[side=top]:slide-in-from-bottom-2 z-50 max-h-(--radix-dropdown-menu-content-available-height) min-w-[8rem] origin-(--radix-dropdown-menu-content-transform-origin) overflow-x-hidden overflow-y-auto rounded-md border p-1 shadow-md",
           className,

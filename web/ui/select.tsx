@@ -1,18 +1,56 @@
-import type { ComponentProps } from "react";
+import { useState, type ComponentProps, type ReactNode } from "react";
 import { Select as SelectPrimitive } from "radix-ui";
 import { CheckIcon, ChevronDownIcon, ChevronUpIcon } from "lucide-react";
+import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot, useLazyRootContext } from "./lazy-root";
 import { cn } from "./utils";
 
-function Select(props: ComponentProps<typeof SelectPrimitive.Root>) {
-  return <SelectPrimitive.Root data-slot="select" {...props} />;
+function Select({ children, value, defaultValue, onValueChange, ...props }: ComponentProps<typeof SelectPrimitive.Root>) {
+  // The value is kept here, so that a closed select shows it without its items mounted.
+  const [ownValue, setOwnValue] = useState(defaultValue);
+  const shown = value ?? ownValue;
+  const { root, rootProps } = useLazyRoot("select", props, { value: shown, disabled: props.disabled, required: props.required });
+  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
+  if (!root.active) return body;
+  const choose = (next: string) => {
+    setOwnValue(next);
+    onValueChange?.(next);
+  };
+  return (
+    <SelectPrimitive.Root data-slot="select" {...rootProps} value={shown} onValueChange={choose}>
+      {body}
+    </SelectPrimitive.Root>
+  );
 }
 
 function SelectGroup(props: ComponentProps<typeof SelectPrimitive.Group>) {
   return <SelectPrimitive.Group data-slot="select-group" {...props} />;
 }
 
-function SelectValue(props: ComponentProps<typeof SelectPrimitive.Value>) {
-  return <SelectPrimitive.Value data-slot="select-value" {...props} />;
+/**
+ * What the trigger shows: the placeholder while nothing is chosen, else `children`, the chosen
+ * item's text, which the caller gives (a closed select has no items to take it from).
+ */
+function SelectValue({ children, placeholder, ...props }: Omit<ComponentProps<typeof SelectPrimitive.Value>, "children"> & { children: ReactNode }) {
+  const root = useLazyRootContext("SelectValue");
+  if (root.active) {
+    return (
+      <SelectPrimitive.Value data-slot="select-value" placeholder={placeholder} {...props}>
+        {children}
+      </SelectPrimitive.Value>
+    );
+  }
+  const empty = root.select?.value === undefined || root.select.value === "";
+  return (
+    <span data-slot="select-value" {...props} style={{ pointerEvents: "none" }}>
+      {empty ? placeholder : children}
+    </span>
+  );
+}
+
+function SelectIcon() {
+  const chevron = <ChevronDownIcon className="size-4 opacity-50" />;
+  if (!useLazyRootContext("SelectTrigger").active) return <ChevronDownIcon aria-hidden className="size-4 opacity-50" />;
+  return <SelectPrimitive.Icon asChild>{chevron}</SelectPrimitive.Icon>;
 }
 
 function SelectTrigger({
@@ -22,7 +60,9 @@ function SelectTrigger({
   ...props
 }: ComponentProps<typeof SelectPrimitive.Trigger> & { size?: "sm" | "default" }) {
   return (
-    <SelectPrimitive.Trigger
+    <LazyTrigger
+      radix={SelectPrimitive.Trigger}
+      part="SelectTrigger"
       data-slot="select-trigger"
       data-size={size}
       className={cn(
@@ -32,10 +72,8 @@ function SelectTrigger({
       {...props}
     >
       {children}
-      <SelectPrimitive.Icon asChild>
-        <ChevronDownIcon className="size-4 opacity-50" />
-      </SelectPrimitive.Icon>
-    </SelectPrimitive.Trigger>
+      <SelectIcon />
+    </LazyTrigger>
   );
 }
 
@@ -44,12 +82,17 @@ function SelectContent({
   children,
   position = "popper",
   align = "center",
+  ref,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof SelectPrimitive.Content>) {
+  const lazy = useLazyContent("SelectContent", ref, onCloseAutoFocus);
+  if (!lazy) return null;
   return (
     <SelectPrimitive.Portal>
       <SelectPrimitive.Content
         data-slot="select-content"
+        {...lazy}
         className={cn(
           "bg-popover text-popover-foreground data-[state=open]:animate-in data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=open]:fade-in-0 data-[state=closed]:zoom-out-95 data-[state=open]:zoom-in-95 data-[side=bottom]:slide-in-from-top-2 data-[side=left]:slide-in-from-right-2 data-[side=right]:slide-in-from-left-2 data-[side=top]:slide-in-from-bottom-2 relative z-50 max-h-(--radix-select-content-available-height) min-w-[8rem] origin-(--radix-select-content-transform-origin) overflow-x-hidden overflow-y-auto rounded-md border shadow-md",
           position === "popper" &&

@@ -87,7 +87,7 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
             <h3 className="text-sm font-medium text-zinc-200">Default AI Model</h3>
             <Select value={pendingModel} onValueChange={setPendingModel}>
               <SelectTrigger className="w-full h-11 bg-zinc-900 border-zinc-800 text-zinc-300 focus:ring-zinc-700 light:bg-(--color-gray-850) rounded-lg">
-                <SelectValue placeholder="Select a model" />
+                <SelectValue placeholder="Select a model">{models.find((model) => isChatModel(model) && model.id === pendingModel)?.name}</SelectValue>
               </SelectTrigger>
               <SelectContent className="bg-zinc-950 border-zinc-800 text-zinc-300 light:bg-white" {...portalEventGuard}>
                 {models.filter(isChatModel).map((model) => (

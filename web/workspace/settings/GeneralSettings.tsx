@@ -88,7 +88,9 @@ export function GeneralSettings() {
           <p className="text-sm text-(--text-muted-1) mb-5">This microphone will be used for voice transcription</p>
           <Select value={chosenMicrophone} onValueChange={setChosenMicrophone}>
             <SelectTrigger className="w-1/2 bg-(--select-trigger) border-0 text-(--color-zinc-200) rounded-full px-5 py-2">
-              <SelectValue placeholder="Select a microphone" />
+              <SelectValue placeholder="Select a microphone">
+                {microphones.map(microphoneOption).find((option) => option.value === chosenMicrophone)?.label}
+              </SelectValue>
             </SelectTrigger>
             <SelectContent className="bg-(--select-content) text-(--color-zinc-200)">
               {microphones.map((device, index) => {

@@ -1,18 +1,11 @@
 import type { ComponentProps } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import { XIcon } from "lucide-react";
-import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot, useLazyRootContext } from "./lazy-root";
+import { LazyRootOf, LazyTrigger, useLazyContent, useLazyRootContext } from "./lazy-root";
 import { cn } from "./utils";
 
-function Dialog({ children, ...props }: ComponentProps<typeof DialogPrimitive.Root>) {
-  const { root, rootProps } = useLazyRoot("dialog", props);
-  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
-  if (!root.active) return body;
-  return (
-    <DialogPrimitive.Root data-slot="dialog" {...rootProps}>
-      {body}
-    </DialogPrimitive.Root>
-  );
+function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
+  return <LazyRootOf kind="dialog" radix={DialogPrimitive.Root} data-slot="dialog" {...props} />;
 }
 
 function DialogTrigger(props: ComponentProps<typeof DialogPrimitive.Trigger>) {

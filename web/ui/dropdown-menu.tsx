@@ -1,18 +1,11 @@
 import type { ComponentProps } from "react";
 import { DropdownMenu as DropdownMenuPrimitive } from "radix-ui";
 import { ChevronRightIcon } from "lucide-react";
-import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot } from "./lazy-root";
+import { LazyRootOf, LazyTrigger, useLazyContent } from "./lazy-root";
 import { cn } from "./utils";
 
-function DropdownMenu({ children, ...props }: ComponentProps<typeof DropdownMenuPrimitive.Root>) {
-  const { root, rootProps } = useLazyRoot("menu", props);
-  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
-  if (!root.active) return body;
-  return (
-    <DropdownMenuPrimitive.Root data-slot="dropdown-menu" {...rootProps}>
-      {body}
-    </DropdownMenuPrimitive.Root>
-  );
+function DropdownMenu(props: ComponentProps<typeof DropdownMenuPrimitive.Root>) {
+  return <LazyRootOf kind="menu" radix={DropdownMenuPrimitive.Root} data-slot="dropdown-menu" {...props} />;
 }
 
 function DropdownMenuTrigger(props: ComponentProps<typeof DropdownMenuPrimitive.Trigger>) {

@@ -45,7 +45,6 @@ export interface LazyRoot {
 }
 
 const LazyRootContext = createContext<LazyRoot | null>(null);
-export const LazyRootProvider = LazyRootContext.Provider;
 
 export function useLazyRootContext(part: string): LazyRoot {
   const root = useContext(LazyRootContext);
@@ -71,7 +70,7 @@ interface OpenProps {
  * unmounts again once it is closed, its content has left and handed focus back, and its trigger
  * does not hold focus (so focus is never moved by the unmount).
  */
-export function useLazyRoot<P extends OpenProps>(kind: LazyKind, props: P, select?: LazyRoot["select"]) {
+function useLazyRoot<P extends OpenProps>(kind: LazyKind, props: P, select?: LazyRoot["select"]) {
   const { open, defaultOpen, onOpenChange } = props;
   const [active, setActive] = useState(!!(open ?? defaultOpen));
   if (open && !active) setActive(true);
@@ -144,6 +143,19 @@ export function useLazyRoot<P extends OpenProps>(kind: LazyKind, props: P, selec
     },
   };
   return { root, rootProps };
+}
+
+/** A kit root: the Radix root `radix` with `props`, mounted only while in use. */
+export function LazyRootOf({
+  kind,
+  radix: Root,
+  select,
+  children,
+  ...props
+}: OpenProps & { kind: LazyKind; radix: ElementType; select?: LazyRoot["select"]; children?: ReactNode; [prop: string]: unknown }) {
+  const { root, rootProps } = useLazyRoot(kind, props, select);
+  const body = <LazyRootContext.Provider value={root}>{children}</LazyRootContext.Provider>;
+  return root.active ? <Root {...rootProps}>{body}</Root> : body;
 }
 
 type Handler = (event: SyntheticEvent) => void;
@@ -234,7 +246,7 @@ export interface LazyTriggerProps {
 }
 
 /** A closed root's trigger: the same element, opening the root on the gestures that open it. */
-function StandInTrigger({ root, asChild, children, ref, disabled, ...props }: LazyTriggerProps & { root: LazyRoot }) {
+function standInTrigger(root: LazyRoot, { asChild, children, ref, disabled, ...props }: LazyTriggerProps): ReactElement {
   const element: ReactElement<Record<string, unknown>> =
     asChild && isValidElement(children) ? (Children.only(children) as ReactElement<Record<string, unknown>>) : <button>{children}</button>;
   const merged = mergeProps({ ...closedAttributes(root, disabled), ...props }, element.props);
@@ -254,7 +266,7 @@ export function LazyTrigger({ radix: Radix, part, ...props }: LazyTriggerProps &
   const root = useLazyRootContext(part);
   const { ref, onBlur, ...rest } = props;
   const triggerRef = useMemo(() => composeRefs(ref, root.triggerRef), [ref, root.triggerRef]);
-  if (!root.active) return <StandInTrigger root={root} {...props} />;
+  if (!root.active) return standInTrigger(root, props);
   return (
     <Radix
       {...rest}

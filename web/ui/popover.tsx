@@ -1,17 +1,10 @@
 import type { ComponentProps } from "react";
 import { Popover as PopoverPrimitive } from "radix-ui";
-import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot } from "./lazy-root";
+import { LazyRootOf, LazyTrigger, useLazyContent } from "./lazy-root";
 import { cn } from "./utils";
 
-function Popover({ children, ...props }: ComponentProps<typeof PopoverPrimitive.Root>) {
-  const { root, rootProps } = useLazyRoot("popover", props);
-  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
-  if (!root.active) return body;
-  return (
-    <PopoverPrimitive.Root data-slot="popover" {...rootProps}>
-      {body}
-    </PopoverPrimitive.Root>
-  );
+function Popover(props: ComponentProps<typeof PopoverPrimitive.Root>) {
+  return <LazyRootOf kind="popover" radix={PopoverPrimitive.Root} data-slot="popover" {...props} />;
 }
 
 function PopoverTrigger(props: ComponentProps<typeof PopoverPrimitive.Trigger>) {

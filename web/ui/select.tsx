@@ -1,24 +1,27 @@
 import { useState, type ComponentProps, type ReactNode } from "react";
 import { Select as SelectPrimitive } from "radix-ui";
 import { CheckIcon, ChevronDownIcon, ChevronUpIcon } from "lucide-react";
-import { LazyRootProvider, LazyTrigger, useLazyContent, useLazyRoot, useLazyRootContext } from "./lazy-root";
+import { LazyRootOf, LazyTrigger, useLazyContent, useLazyRootContext } from "./lazy-root";
 import { cn } from "./utils";
 
-function Select({ children, value, defaultValue, onValueChange, ...props }: ComponentProps<typeof SelectPrimitive.Root>) {
+function Select({ value, defaultValue, onValueChange, ...props }: ComponentProps<typeof SelectPrimitive.Root>) {
   // The value is kept here, so that a closed select shows it without its items mounted.
   const [ownValue, setOwnValue] = useState(defaultValue);
   const shown = value ?? ownValue;
-  const { root, rootProps } = useLazyRoot("select", props, { value: shown, disabled: props.disabled, required: props.required });
-  const body = <LazyRootProvider value={root}>{children}</LazyRootProvider>;
-  if (!root.active) return body;
   const choose = (next: string) => {
     setOwnValue(next);
     onValueChange?.(next);
   };
   return (
-    <SelectPrimitive.Root data-slot="select" {...rootProps} value={shown} onValueChange={choose}>
-      {body}
-    </SelectPrimitive.Root>
+    <LazyRootOf
+      kind="select"
+      radix={SelectPrimitive.Root}
+      select={{ value: shown, disabled: props.disabled, required: props.required }}
+      data-slot="select"
+      {...props}
+      value={shown}
+      onValueChange={choose}
+    />
   );
 }
 

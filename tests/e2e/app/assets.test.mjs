@@ -2,29 +2,10 @@
 // ranks, embedded once, loaded by the counting worker and by the page's own fallback.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { storeCanvas } from "./canvas_page.mjs";
 import { startDriver } from "./webdriver.mjs";
 
-const CANVAS = "c1";
-
-/** Stores one canvas holding a text node with `text`, and reloads the page at `path`. */
-async function storeCanvas(app, text, path) {
-  const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: CANVAS, title: "Counted", createdAt: now, updatedAt: now, nodesCount: 1 }], activeCanvasId: CANVAS }, version: 0 };
-  const flow = {
-    nodes: [{ id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "Text Prompt", text }, style: { width: 384, height: 248 } }],
-    edges: [],
-  };
-  await app.execute(
-    `localStorage.clear();
-     localStorage.setItem("zirvant-workspace", arguments[0]);
-     localStorage.setItem(arguments[1], arguments[2]);
-     history.pushState({}, "", arguments[3]);
-     location.reload();
-     return null`,
-    JSON.stringify(workspace), `flow-data-${CANVAS}`, JSON.stringify(flow), path,
-  );
-  await app.waitFor("return document.readyState === 'complete' && !!window.__ZIRVANTA__");
-}
+const textNode = (text) => ({ id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "Text Prompt", text }, style: { width: 384, height: 248 } });
 
 // The token badge is the popover's trigger in the node's header.
 const BADGE = `document.querySelector('.react-flow__node[data-id="t"] [data-slot=popover-trigger]')`;
@@ -75,13 +56,14 @@ describe("the embedded page's files", () => {
     assert.deepEqual(value.size, [20, 20]);
   });
 
-  /** Stores the canvas, shows the home page, runs `setup` there, then opens the canvas from its card. */
+  /** Stores a canvas of one text node, shows the home page, runs `setup` there, then opens the canvas from its card. */
   async function openFromHome(text, setup) {
-    await storeCanvas(app, text, "/");
+    await storeCanvas(app, { nodes: [textNode(text)] });
+    await app.execute(`history.pushState({}, "", "/"); location.reload(); return null`);
+    await app.waitFor(`return document.readyState === "complete" && [...document.querySelectorAll("h3")].some((heading) => heading.textContent === "Canvas")`);
     // The worker is made at the first count, which the canvas asks for once it is opened.
     await app.execute(setup);
-    await app.waitFor(`return [...document.querySelectorAll("h3")].some((heading) => heading.textContent === "Counted")`);
-    await app.execute(`[...document.querySelectorAll("h3")].find((heading) => heading.textContent === "Counted").click(); return null`);
+    await app.execute(`[...document.querySelectorAll("h3")].find((heading) => heading.textContent === "Canvas").click(); return null`);
   }
 
   it("counts a text node's tokens in the worker", async () => {

@@ -4,7 +4,13 @@ export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 export const CANVAS = "c1";
 
 /** Stores a workspace whose one canvas holds `nodes` and `edges`, and `items` besides, and opens it. */
-export async function openCanvas(app, { nodes, edges = [], items = {}, title = "Canvas" }) {
+export async function openCanvas(app, flow) {
+  await storeCanvas(app, flow);
+  await showCanvas(app);
+}
+
+/** Stores a workspace whose one canvas, titled `title`, holds `nodes` and `edges`, and `items` besides. */
+export async function storeCanvas(app, { nodes, edges = [], items = {}, title = "Canvas" }) {
   const now = new Date().toISOString();
   const workspace = { state: { canvases: [{ id: CANVAS, title, createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: CANVAS }, version: 0 };
   const entries = { "zirvant-workspace": JSON.stringify(workspace), [`flow-data-${CANVAS}`]: JSON.stringify({ nodes, edges }), ...items };
@@ -14,7 +20,6 @@ export async function openCanvas(app, { nodes, edges = [], items = {}, title = "
      return null`,
     entries,
   );
-  await showCanvas(app);
 }
 
 /** Loads the canvas route and waits until every node can be used. */

@@ -28,6 +28,7 @@ class OpenAiStreamReader : public StreamReader {
   void feed(std::string_view bytes, std::vector<std::string>& pieces) override {
     if (stopped()) return;
     lines_.feed(bytes, [&](std::string_view line) { return read_line(line, pieces); });
+    if (!stopped() && lines_.overlong()) fail(std::string(kOverlongEvent));
   }
 
  private:
@@ -60,6 +61,7 @@ class AnthropicStreamReader : public StreamReader {
   void feed(std::string_view bytes, std::vector<std::string>& pieces) override {
     if (stopped()) return;
     lines_.feed(bytes, [&](std::string_view line) { return read_line(line, pieces); });
+    if (!stopped() && lines_.overlong()) fail(std::string(kOverlongEvent));
   }
 
   // The last line counts even without its line feed.
@@ -102,6 +104,7 @@ class GeminiStreamReader : public StreamReader {
     scanner_.feed(bytes, [&](std::string_view element) {
       if (!stopped()) read_element(element, pieces);
     });
+    if (!stopped() && scanner_.overlong()) fail(std::string(kOverlongEvent));
   }
 
  private:

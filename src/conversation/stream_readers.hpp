@@ -9,8 +9,15 @@
 
 namespace zirvanta::conversation {
 
+/// The longest stream event (a line, an array element) a reader holds: a provider that sends
+/// more without ending it has its answer stopped instead of filling memory.
+inline constexpr std::size_t kMaxStreamEventBytes = std::size_t{16} << 20;
+/// The failure text of a stream whose event grew past that limit.
+inline constexpr std::string_view kOverlongEvent = "The provider's stream sent an event longer than 16 MiB; the answer was stopped.";
+
 /// Cuts a byte stream into lines at "\n", whatever the chunking. Lines come out without their
 /// "\n" and without the "\r"s before it; the buffer is consumed by offset and compacted once a feed.
+/// An unfinished line longer than kMaxStreamEventBytes is dropped and marks the splitter overlong.
 class LineSplitter {
  public:
   /// Appends `bytes`; calls `on_line(std::string_view)` for every line they complete, in order,
@@ -30,7 +37,14 @@ class LineSplitter {
       if (!on_line(line)) break;
     }
     compact();
+    if (buffer_.size() > kMaxStreamEventBytes) {
+      overlong_ = true;
+      buffer_.clear();
+      scanned_ = 0;
+    }
   }
+  /// An unfinished line grew past the limit.
+  bool overlong() const { return overlong_; }
   /// The unterminated rest of the stream.
   std::string_view rest() const { return std::string_view(buffer_).substr(start_); }
 
@@ -43,19 +57,27 @@ class LineSplitter {
   std::string buffer_;
   std::size_t start_ = 0;    // first byte of the unfinished line
   std::size_t scanned_ = 0;  // no "\n" before this offset after start_
+  bool overlong_ = false;
 };
 
 /// Cuts a JSON array arriving in pieces into its top-level elements, each whole as its bytes
 /// (tracking depth, strings and escapes). What follows the array's "]" is ignored. A body that
-/// is not an array gives its one top-level value as an element.
+/// is not an array gives its one top-level value as an element. An element longer than
+/// kMaxStreamEventBytes ends the scan and marks the scanner overlong.
 class JsonArrayScanner {
  public:
   template <typename OnElement>
   void feed(std::string_view bytes, OnElement&& on_element) {
     for (char c : bytes) {
+      if (overlong_) return;
       if (step(c)) on_element(std::string_view(element_));
+      if (element_.size() > kMaxStreamEventBytes) {
+        overlong_ = true;
+        element_.clear();
+      }
     }
   }
+  bool overlong() const { return overlong_; }
 
  private:
   bool step(char c);  // true when `element_` has just been completed
@@ -67,6 +89,7 @@ class JsonArrayScanner {
   int depth_ = 0;
   bool in_string_ = false;
   bool escaped_ = false;
+  bool overlong_ = false;
 };
 
 /// One stream's reader: bytes in, text pieces out.

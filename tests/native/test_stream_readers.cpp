@@ -156,6 +156,31 @@ TEST_P(StreamFixture, SameOutcomeWhateverTheSplit) {
 INSTANTIATE_TEST_SUITE_P(Readers, StreamFixture, ::testing::ValuesIn(fixtures()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An event that never ends (one line, one array element) stops the answer once it passes the
+// limit, in megabyte chunks as the network brings it; what came before it stays.
+TEST(StreamReaders, AnEndlessEventStopsTheAnswerAtTheLimit) {
+  const std::string filler(std::size_t{1} << 20, 'a');
+  const std::vector<std::pair<Kind, std::string>> openings = {
+      {Kind::kOpenAi, delta(R"("Hi")") + "\n\ndata: {\"choices\":[{\"delta\":{\"content\":\""},
+      {Kind::kAnthropic, anthropic_delta(R"("Hi")") + "data: {\"type\":\"content_block_delta\",\"delta\":{\"text\":\""},
+      {Kind::kGemini, "[" + gemini_answer(R"("Hi")") + ",{\"candidates\":[{\"content\":{\"parts\":[{\"text\":\""},
+  };
+  for (const auto& [kind, opening] : openings) {
+    auto reader = make_reader(kind);
+    std::vector<std::string> pieces;
+    reader->feed(opening, pieces);
+    std::size_t fed = 0;
+    while (!reader->stopped() && fed <= 2 * kMaxStreamEventBytes) {
+      reader->feed(filler, pieces);
+      fed += filler.size();
+    }
+    ASSERT_TRUE(reader->stopped()) << static_cast<int>(kind);
+    EXPECT_LE(fed, kMaxStreamEventBytes + filler.size());
+    EXPECT_EQ(reader->failure(), std::optional<std::string>(kOverlongEvent));
+    EXPECT_EQ(pieces, std::vector<std::string>{"Hi"});
+  }
+}
+
 // The one-pass scanner answers as parsing the chunk whole does.
 TEST(ChatChunkScan, AgreesWithTheWholeDocumentParser) {
   const char* const payloads[] = {

@@ -53,6 +53,7 @@ struct TestSwitches {
   zirvanta::platform::test_hooks::Settings hooks;
   std::string provider_origins_file;
   std::string bare_page_dir;
+  long stall_seconds = 0;  // 0: the transport's own
 #endif
 };
 
@@ -74,6 +75,8 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg.rfind("--test-provider-origins=", 0) == 0) switches.provider_origins_file = arg.substr(24);
     // A built page served under /bare/, for benchmarks that compare the app with it.
     if (arg.rfind("--bench-bare-page=", 0) == 0) switches.bare_page_dir = arg.substr(18);
+    // A provider that stops sending gives up after this many seconds instead of minutes.
+    if (arg.rfind("--test-stall-seconds=", 0) == 0) switches.stall_seconds = std::atol(std::string(arg.substr(21)).c_str());
   }
   zirvanta::platform::test_hooks::configure(switches.hooks);
 #endif
@@ -179,7 +182,11 @@ int main(int argc, char** argv) {
 
   // What the commands may use.
   Services services;
-  services.http = net::make_curl_transport();
+  net::CurlTransportOptions transport;
+#ifdef ZIRVANTA_TEST_BUILD
+  if (switches.stall_seconds > 0) transport.stall_seconds = switches.stall_seconds;
+#endif
+  services.http = net::make_curl_transport(transport);
   services.endpoints = endpoints;
   services.sleeper = make_app_sleeper();
   services.credentials = credentials::make_secret_service_store();  // the desktop keyring

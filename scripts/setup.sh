@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsecret-1-dev libssl-dev libidn2-dev
-  gnome-keyring clang libclang-rt-14-dev mingw-w64 wine64
+  gnome-keyring libsecret-tools clang libclang-rt-14-dev mingw-w64 wine64
   gstreamer1.0-libav gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils libxtst-dev imagemagick dbus dbus-x11 libglib2.0-bin

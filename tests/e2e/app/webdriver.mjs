@@ -41,14 +41,15 @@ exec "$@"`;
 
 /**
  * Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. With
- * `keyring`, the driver and the apps it starts run inside their own keyring session.
+ * `keyring`, the driver and the apps it starts run inside their own keyring session; `env` is
+ * added to the environment the driver and its apps get (a display, a session bus).
  */
-export async function startDriver({ keyring = false } = {}) {
+export async function startDriver({ keyring = false, env: extra = {} } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-e2e-"));
   const port = await freePort();
   const stderr = [];
   const command = ["WebKitWebDriver", `--port=${port}`, "--replace-on-new-session"];
-  const env = { ...process.env, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") };
+  const env = { ...process.env, ...extra, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") };
   if (keyring) {
     fs.mkdirSync(path.join(home, "run"), { mode: 0o700 });
     Object.assign(env, { HOME: home, XDG_RUNTIME_DIR: path.join(home, "run"), XDG_CONFIG_HOME: path.join(home, "config") });

@@ -81,7 +81,10 @@ export async function startFakeLocalModelServer({ models = [] } = {}) {
         response.end(JSON.stringify({ status: "success" }) + "\n");
       });
     } else if (request.method === "POST" && request.url === "/api/chat") {
-      json(200, { model: name(), message: { role: "assistant", content: "Hello from the local model." }, done: true });
+      // A streamed answer: one JSON object per line, every line ended by a line feed.
+      response.writeHead(200, { "Content-Type": "application/x-ndjson" });
+      response.write(JSON.stringify({ model: name(), message: { role: "assistant", content: "Hello from " }, done: false }) + "\n");
+      response.end(JSON.stringify({ model: name(), message: { role: "assistant", content: "the local model." }, done: true }) + "\n");
     } else {
       json(404, { error: "not found" });
     }

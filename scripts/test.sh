@@ -16,7 +16,13 @@ run_all() {
   suite "native (ctest)" ctest --test-dir build/test --output-on-failure -j4
   suite "fuzz (bounded)" bash tests/fuzz/run.sh 20000
   suite "page journeys (chromium)" node --test --test-concurrency=1 tests/e2e/page/
-  suite "app end to end (WebKitWebDriver)" node --test --test-concurrency=1 tests/e2e/app/
+  # The road files bring their own displays, keyrings and data folders: they run side by side.
+  local app_files=() road_files=()
+  for file in tests/e2e/app/*.test.mjs; do
+    case "$(basename "$file")" in roads*) road_files+=("$file") ;; *) app_files+=("$file") ;; esac
+  done
+  suite "app end to end (WebKitWebDriver)" node --test --test-concurrency=1 "${app_files[@]}"
+  suite "the user's roads (WebKitWebDriver, side by side)" node --test --test-concurrency=4 "${road_files[@]}"
 }
 
 if [ -z "${ZIRVANTA_UNDER_XVFB:-}" ]; then

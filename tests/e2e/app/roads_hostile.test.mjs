@@ -1,0 +1,99 @@
+// A hostile provider: a 50 MB error body, an SSE line that never ends, and an answer of Markdown
+// with `javascript:` links and raw HTML. The first two are cut off and refused with a bounded
+// error, the last is drawn inert; the app keeps answering.
+import { after, afterEach, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
+import { ask, chatNode, click, find, nodeSelector, seedCanvas, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+
+const KEY = "sk-road-hostile";
+const MIB = 1024 * 1024;
+const HOSTILE_MARKDOWN = [
+  "[click me](javascript:document.title='pwned') and ",
+  "[docs](https://example.com/docs)\n\n",
+  "<img src=x onerror=\"document.title='pwned'\"><script>document.title='pwned'</script>\n\n",
+  "<a href=\"javascript:document.title='pwned'\">raw link</a> <b>bold?</b>\n",
+];
+
+describe("a hostile provider", () => {
+  let provider;
+  let behaviour;
+  let w;
+  before(async () => {
+    provider = await startFakeOpenAiProvider({
+      key: KEY,
+      models: [{ id: "gpt-road", name: "GPT Road" }],
+      chat: (question) => (question.startsWith("hostile") ? behaviour : { pieces: ["Still ", "here."] }),
+    });
+  });
+  afterEach(async () => {
+    await w?.close();
+    w = null;
+  });
+  after(async () => {
+    await provider?.close();
+  });
+
+  async function start() {
+    w = await startWorkspace({ origins: { openai: provider.origin } });
+    const app = await w.launch();
+    await seedCanvas(app, { key: KEY, nodes: [chatNode("a", 0, 0)] });
+    return app;
+  }
+
+  async function stillAnswers(app) {
+    await app.post(`/element/${await find(app, `${nodeSelector("a")} textarea`)}/clear`);
+    await ask(app, "a", "are you there?");
+    await waitForAnswer(app, "a", "Still here.");
+  }
+
+  for (const [what, played, shown, longest] of [
+    ["a 50 MB error body", { status: 500, body: Buffer.alloc(50 * MIB, "e") }, /^Provider request failed \(500 Internal Server Error\): e+$/, MIB + 100],
+    ["an SSE line that never ends", { pieces: ["Start "], end: "endless-line" }, /^The provider's stream sent an event longer than 16 MiB; the answer was stopped\.$/, 200],
+  ]) {
+    it(`refuses ${what} with a bounded error`, async () => {
+      behaviour = played;
+      const app = await start();
+      await ask(app, "a", "hostile: flood me");
+      await waitForChatError(app, "a", 60000);
+      const message = await app.execute(`return document.querySelector(arguments[0]).textContent`, `${nodeSelector("a")} [data-testid="chat-error"] .line-clamp-3`);
+      assert.match(message, shown, message.slice(0, 200));
+      assert.ok(message.length <= longest, `${message.length} characters shown`);
+      // Drawn in at most three lines: the node keeps its size.
+      const box = await app.execute(`const box = document.querySelector(arguments[0]).getBoundingClientRect(); return box.height`, `${nodeSelector("a")} [data-testid="chat-error"] .line-clamp-3`);
+      assert.ok(box < 80, `the error is ${box}px high`);
+      assert.deepEqual(await storedMessages(app, "a"), []);
+      await stillAnswers(app);
+    });
+  }
+
+  it("draws a Markdown answer with script links and raw HTML inert", async () => {
+    behaviour = { pieces: HOSTILE_MARKDOWN };
+    const app = await start();
+    const title = await app.execute("return document.title");
+    await ask(app, "a", "hostile: some markup");
+    await waitForAnswer(app, "a", HOSTILE_MARKDOWN.join(""));
+    const drawn = await app.execute(
+      `const answer = document.querySelector(arguments[0]);
+       return {
+         links: [...answer.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]),
+         elements: answer.querySelectorAll("img, script, b, iframe, [onerror]").length,
+       }`,
+      `${nodeSelector("a")} [data-testid="chat-messages"]`,
+    );
+    assert.equal(drawn.elements, 0);
+    assert.ok(drawn.links.every(([, href]) => !/^\s*javascript:/i.test(href ?? "")), JSON.stringify(drawn.links));
+    assert.deepEqual(drawn.links.find(([text]) => text === "docs"), ["docs", "https://example.com/docs"]);
+
+    // Clicking the script link runs nothing and hands nothing to the desktop; the real link goes
+    // to the desktop's browser, not into the window.
+    await click(app, `//*[@data-testid='chat-messages']//a[normalize-space()='click me']`, "xpath");
+    await click(app, `//*[@data-testid='chat-messages']//a[normalize-space()='docs']`, "xpath");
+    await app.waitFor(`return document.readyState === "complete"`);
+    for (let i = 0; i < 100 && !w.entries().some((entry) => entry.launch); i++) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(await app.execute("return document.title"), title);
+    assert.equal(await app.execute("return location.href"), "app://localhost/canvas");
+    assert.deepEqual(w.entries().filter((entry) => entry.launch).map((entry) => entry.launch), ["https://example.com/docs"]);
+    await stillAnswers(app);
+  });
+});

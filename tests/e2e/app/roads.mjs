@@ -69,6 +69,9 @@ export async function startWorkspace({ origins = {}, activation = true, args = [
     launch: async () => {
       await app?.close().catch(() => {});
       app = await driver.newSession(w.args);
+      // Road files run side by side on a shared, loaded machine: a wait is given a minute.
+      const waitFor = app.waitFor;
+      app.waitFor = (condition, timeoutMs = 60000) => waitFor(condition, timeoutMs);
       return app;
     },
     /** The keyring's secret for `provider`, read with secret-tool inside the private session; null when none. */
@@ -209,12 +212,26 @@ export async function showCanvas(app) {
   await canvasReady(app);
 }
 
-/** Waits until the canvas's pan and zoom have stopped moving (an animated fit has run). */
+/**
+ * Waits until the canvas's pan and zoom have come to rest with every node inside the pane: an
+ * animated fit has started and run, the view the same over a few tenths of a second.
+ */
 export async function settleView(app) {
-  await app.waitFor(`const now = document.querySelector(".react-flow__viewport")?.style.transform;
-    const same = window.__roadsTransform === now;
-    window.__roadsTransform = now;
-    return same`);
+  const view = () =>
+    app.execute(`const pane = document.querySelector(".react-flow__pane").getBoundingClientRect();
+      const inside = [...document.querySelectorAll(".react-flow__node")].every((node) => {
+        const box = node.getBoundingClientRect();
+        return box.left >= pane.left && box.right <= pane.right && box.top >= pane.top && box.bottom <= pane.bottom;
+      });
+      return inside ? document.querySelector(".react-flow__viewport").style.transform : null`);
+  let last = null;
+  for (let i = 0; ; i++) {
+    const now = await view();
+    if (now !== null && now === last) return;
+    if (i > 300) throw new Error(`the view never came to rest with every node in it: ${now}`);
+    last = now;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
 }
 
 /** The open canvas's id and its stored nodes and edges. */
@@ -260,17 +277,25 @@ export async function connect(app, source, target) {
   const steps = [0.1, 0.3, 0.5, 0.7, 0.9, 1].map((f) => ({
     type: "pointerMove", origin: "viewport", duration: 30, x: Math.round(from.x + (to.x - from.x) * f), y: Math.round(from.y + (to.y - from.y) * f),
   }));
-  await app.post("/actions", {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-      { type: "pointerMove", origin: "viewport", x: from.x, y: from.y },
-      { type: "pause", duration: 50 },
-      { type: "pointerDown", button: 0 },
-      ...steps,
-      { type: "pause", duration: 50 },
-      { type: "pointerUp", button: 0 },
-    ] }],
-  });
-  await app.waitFor(joined);
+  // A loaded machine may drop a step of the gesture: the user then draws it again.
+  for (let attempt = 1; ; attempt++) {
+    await app.post("/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+        { type: "pointerMove", origin: "viewport", x: from.x, y: from.y },
+        { type: "pause", duration: 50 },
+        { type: "pointerDown", button: 0 },
+        ...steps,
+        { type: "pause", duration: 50 },
+        { type: "pointerUp", button: 0 },
+      ] }],
+    });
+    try {
+      await app.waitFor(joined, 10000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 /** Waits until the chat node `id` holds a finished answer `expected` and streams no more. */
@@ -315,6 +340,34 @@ export function pickFile(app, nodeId, name, content, mime = "text/plain") {
 
 /** Waits `ms` of the test's own clock (only where the app must be given a chance to misbehave). */
 export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Makes a new canvas from the home page and adds `nodes` ([name, menu label]) from the pane menu,
+ * then tidies them up (a row, in the order added) and lets the view fit them, nothing selected.
+ * Gives the new nodes' ids by name.
+ */
+export async function newCanvasWith(app, nodes) {
+  await goHome(app);
+  await click(app, "//button[contains(., 'New Canvas')]", "xpath");
+  await app.waitFor(`return location.pathname === "/canvas" && !!document.querySelector(".react-flow__pane")`);
+  const ids = {};
+  for (const [index, [name, label]] of nodes.entries()) {
+    const before = new Set(((await storedCanvas(app)).flow?.nodes ?? []).map((node) => node.id));
+    await choosePaneMenu(app, label);
+    await app.waitFor(`const id = JSON.parse(localStorage.getItem("zirvant-workspace")).state.activeCanvasId;
+      return (JSON.parse(localStorage.getItem("flow-data-" + id) ?? '{"nodes":[]}').nodes.length) === ${index + 1}`);
+    const { flow } = await storedCanvas(app);
+    ids[name] = flow.nodes.map((node) => node.id).find((id) => !before.has(id));
+  }
+  await app.execute(`document.querySelector(".react-flow__pane").click(); return null`);
+  await app.waitFor(`return !document.querySelector('[data-slot="chat-sidebar"]')`);
+  await choosePaneMenu(app, "Tidy Up");
+  await app.waitFor(`const id = JSON.parse(localStorage.getItem("zirvant-workspace")).state.activeCanvasId;
+    return JSON.parse(localStorage.getItem("flow-data-" + id)).nodes.every((node, i) => node.position.x === i * 450 && node.position.y === 0)`);
+  await settleView(app);
+  await canvasReady(app);
+  return ids;
+}
 
 export const ROAD_CANVAS = "c1";
 export const ROAD_MODEL = { id: "gpt-road", name: "GPT Road", provider: "openai", modelId: "gpt-road", enabled: true };

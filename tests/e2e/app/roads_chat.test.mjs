@@ -13,15 +13,14 @@ import {
   addModel,
   ask,
   canvasReady,
-  choosePaneMenu,
+  newCanvasWith,
   click,
-  connect,
   goHome,
+  connect,
   nodeSelector,
   openProvidersTab,
   openSettingsTab,
   pickFile,
-  settleView,
   storedCanvas,
   startWorkspace,
   textOf,
@@ -36,40 +35,23 @@ const tokens = (text) => cl100k.encode(text).length;
 
 /** Picks `label` in the chat node's Radix select named `name` ("Model", "Persona"). */
 async function choose(app, nodeId, name, label) {
-  await click(app, `${nodeSelector(nodeId)} [aria-label="${name}"]`);
-  await app.waitFor(`return [...document.querySelectorAll('[role="option"]')].some((option) => option.textContent.trim() === ${JSON.stringify(label)})`);
-  await click(app, `//*[@role='option'][normalize-space()=${JSON.stringify(label)}]`, "xpath");
-  await app.waitFor(`return !document.querySelector('[role="listbox"]')`);
-}
-
-/**
- * Makes a new canvas from the home page and adds nodes from the pane menu, each opened at its
- * point. The view is zoomed out after the first node (the canvas fits itself to that one), so
- * that every node lands in view; at the end nothing is selected.
- */
-async function newCanvasWith(app, nodes) {
-  await goHome(app);
-  await click(app, "//button[contains(., 'New Canvas')]", "xpath");
-  await app.waitFor(`return location.pathname === "/canvas" && !!document.querySelector(".react-flow__pane")`);
-  const ids = {};
-  for (const [index, [name, label, point]] of nodes.entries()) {
-    const before = new Set(((await storedCanvas(app)).flow?.nodes ?? []).map((node) => node.id));
-    await choosePaneMenu(app, label, point);
-    await app.waitFor(`const id = JSON.parse(localStorage.getItem("zirvant-workspace")).state.activeCanvasId;
-      return (JSON.parse(localStorage.getItem("flow-data-" + id) ?? '{"nodes":[]}').nodes.length) === ${index + 1}`);
-    const { flow } = await storedCanvas(app);
-    ids[name] = flow.nodes.map((node) => node.id).find((id) => !before.has(id));
-    if (index === 0) {
-      await settleView(app);
-      while ((await app.execute(`return parseInt(document.querySelector('[data-testid="zoom-readout"]').textContent)`)) > 60) {
-        await click(app, "button[aria-label='Zoom Out']");
+  const offered = `return [...document.querySelectorAll('[role="option"]')].some((option) => option.textContent.trim() === ${JSON.stringify(label)})`;
+  // A press that a loaded machine loses leaves the list closed: the user presses again.
+  for (let attempt = 1; ; attempt++) {
+    await click(app, `${nodeSelector(nodeId)} [aria-label="${name}"]`);
+    try {
+      await app.waitFor(offered, 10000);
+      break;
+    } catch (error) {
+      if (attempt === 3) {
+        const seen = await app.execute(`return [...document.querySelectorAll('[role="option"]')].map((option) => option.textContent)`);
+        throw new Error(`${error.message}\noffered: ${JSON.stringify(seen)}`);
       }
+      await app.post("/actions", { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
     }
   }
-  await app.execute(`document.querySelector(".react-flow__pane").click(); return null`);
-  await app.waitFor(`return !document.querySelector('[data-slot="chat-sidebar"]')`);
-  await canvasReady(app);
-  return ids;
+  await click(app, `//*[@role='option'][normalize-space()=${JSON.stringify(label)}]`, "xpath");
+  await app.waitFor(`return !document.querySelector('[role="listbox"]')`);
 }
 
 describe("a chat turn on a canvas", () => {
@@ -109,9 +91,9 @@ describe("a chat turn on a canvas", () => {
     await app.waitFor(`return !document.querySelector('[role="dialog"]') && [...document.querySelectorAll('[data-testid="persona-card"]')].some((card) => card.textContent.includes("Physicist"))`);
 
     const ids = await newCanvasWith(app, [
-      ["text", "Text Node", { x: 150, y: 120 }],
-      ["file", "File Node", { x: 150, y: 380 }],
-      ["chat", "Chat Node", { x: 650, y: 120 }],
+      ["text", "Text Node"],
+      ["file", "File Node"],
+      ["chat", "Chat Node"],
     ]);
     await type(app, `${nodeSelector(ids.text)} textarea`, "The sky at noon, seen from the sea.");
     await pickFile(app, ids.file, "notes.txt", "Rayleigh: intensity goes as one over the fourth power of the wavelength.");
@@ -217,7 +199,7 @@ describe("the local model server", () => {
     local.finishPull("llama3");
     await app.waitFor(`${textOf('[data-testid="local-server-summary"]')}.startsWith("2 Models Installed")`);
 
-    const ids = await newCanvasWith(app, [["chat", "Chat Node", { x: 400, y: 100 }]]);
+    const ids = await newCanvasWith(app, [["chat", "Chat Node"]]);
     await choose(app, ids.chat, "Model", "llama3");
     await ask(app, ids.chat, "Hello there");
     await waitForAnswer(app, ids.chat, "Hello from the local model.");

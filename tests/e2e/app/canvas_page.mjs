@@ -24,10 +24,11 @@ export async function storeCanvas(app, { nodes, edges = [], items = {}, title = 
 
 /** Loads the canvas route and waits until every node can be used. */
 export async function showCanvas(app) {
-  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
+  // The mark goes with the old page: a wait that sees it still sees the page before the reload.
+  await app.execute(`window.__beforeReload = true; history.pushState({}, "", "/canvas"); location.reload(); return null`);
   // Nodes are hidden until measured, and their cards fade in after that.
   await app.waitFor(`const cards = [...document.querySelectorAll(".react-flow__node [data-slot=card]")];
-    return document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
+    return !window.__beforeReload && document.readyState === "complete" && cards.length > 0 && cards.every((card) => getComputedStyle(card).visibility === "visible")`);
 }
 
 /** The WebDriver element `css` matches. */

@@ -7,10 +7,11 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { ELEMENT, showCanvas } from "./canvas_page.mjs";
 import { startPrivateKeyring } from "./private_keyring.mjs";
 import { appBinary, startDriver } from "./webdriver.mjs";
 
-export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export { ELEMENT, find, showCanvas } from "./canvas_page.mjs";
 export const ENTER = "\uE007";
 
 /** An X server of its own, so that apps of tests running side by side never share a screen. */
@@ -53,7 +54,8 @@ export async function startWorkspace({ origins = {}, activation = true, args = [
   fs.writeFileSync(record, "");
   const screen = await startDisplay();
   const keyring = await startPrivateKeyring({ activation });
-  const driver = await startDriver({ env: { DISPLAY: screen.display, DBUS_SESSION_BUS_ADDRESS: keyring.address } });
+  // HOME too: downloads and settings stay inside the test's folder.
+  const driver = await startDriver({ env: { DISPLAY: screen.display, DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: folder } });
   let app = null;
   const w = {
     folder,
@@ -120,7 +122,7 @@ function processesWith(binary, home) {
   return found;
 }
 
-export async function find(app, selector, using = "css selector") {
+async function element(app, selector, using) {
   return (await app.post("/element", { using, value: selector }))[ELEMENT];
 }
 
@@ -129,12 +131,12 @@ export async function find(app, selector, using = "css selector") {
  * sometimes refuses a visible element of the settings page as not interactable; the element's
  * own click then stands in.
  */
-export async function click(app, selector, using) {
-  const element = await find(app, selector, using);
-  const handle = { [ELEMENT]: element };
+export async function click(app, selector, using = "css selector") {
+  const id = await element(app, selector, using);
+  const handle = { [ELEMENT]: id };
   await app.execute(`arguments[0].scrollIntoView({ block: "center" })`, handle);
   try {
-    await app.post(`/element/${element}/click`);
+    await app.post(`/element/${id}/click`);
   } catch (error) {
     if (!/not interactable|click intercepted/.test(String(error))) throw error;
     await app.execute(`arguments[0].click()`, handle);
@@ -144,7 +146,7 @@ export async function click(app, selector, using) {
 export const clickText = (app, tag, text) => click(app, `//${tag}[normalize-space()=${JSON.stringify(text)}]`, "xpath");
 
 export async function type(app, selector, text) {
-  await app.post(`/element/${await find(app, selector)}/value`, { text });
+  await app.post(`/element/${await element(app, selector, "css selector")}/value`, { text });
 }
 
 /** A script body returning the text of `selector`, to which a condition may be appended. */
@@ -203,13 +205,6 @@ export async function canvasReady(app) {
     const seen = await app.execute(`return [...document.querySelectorAll(".react-flow__node")].map((node) => [node.dataset.id, getComputedStyle(node).visibility, getComputedStyle(node.querySelector("[data-slot=card]") ?? node).visibility])`);
     throw new Error(`${error.message}\nnodes: ${JSON.stringify(seen)}`);
   });
-}
-
-/** Opens the canvas route the way a start does with the active canvas, and waits for its nodes. */
-export async function showCanvas(app) {
-  await app.execute(`history.pushState({}, "", "/canvas"); location.reload(); return null`);
-  await app.waitFor(`return document.readyState === "complete" && !!document.querySelector(".react-flow__pane")`);
-  await canvasReady(app);
 }
 
 /**

@@ -85,6 +85,7 @@ describe("a media node", () => {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     const downloaded = w.entries().find((entry) => entry.download === "finished");
+    assert.equal(path.dirname(downloaded.path), path.join(w.folder, "Downloads"));
     assert.deepEqual(fs.readFileSync(downloaded.path), samplePng([30, 140, 220]));
 
     await type(app, `${nodeSelector(ids.video)} textarea`, "the boats leave" + ENTER);

@@ -110,7 +110,12 @@ describe("an answer in flight", () => {
     chat = () => ({ pieces: ["Back ", "again."] });
     app = await w.launch();
     await showCanvas(app);
-    assert.deepEqual(await storedMessages(app, "a"), [...EARLIER, { role: "user", content: "stream slowly" }, { role: "assistant", content: "" }]);
+    // The answer holds what had been written when the app died: nothing, or the piece sent.
+    const kept = await storedMessages(app, "a");
+    assert.deepEqual(kept.slice(0, 3), [...EARLIER, { role: "user", content: "stream slowly" }]);
+    assert.equal(kept.length, 4);
+    assert.equal(kept[3].role, "assistant");
+    assert.ok(["", "First piece "].includes(kept[3].content), JSON.stringify(kept[3]));
     assert.equal(await app.execute(`return document.querySelector(arguments[0])`, `${nodeSelector("a")} [data-testid="waiting-dots"]`), null);
     await ask(app, "a", "still there?");
     await waitForAnswer(app, "a", "Back again.");

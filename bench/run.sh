@@ -10,6 +10,7 @@ node bench/startup.mjs
 build/test/bench/stream_bench
 node bench/proxy_video.mjs
 node bench/canvas_webkit.mjs
+node bench/chat_stream.mjs
 for extra in bench/page/*.mjs; do
   [ -e "$extra" ] && node "$extra"
 done

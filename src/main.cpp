@@ -54,6 +54,7 @@ struct TestSwitches {
   std::string provider_origins_file;
   std::string bare_page_dir;
   long stall_seconds = 0;  // 0: the transport's own
+  std::string page_script_file;
 #endif
 };
 
@@ -77,6 +78,8 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg.rfind("--bench-bare-page=", 0) == 0) switches.bare_page_dir = arg.substr(18);
     // A provider that stops sending gives up after this many seconds instead of minutes.
     if (arg.rfind("--test-stall-seconds=", 0) == 0) switches.stall_seconds = std::atol(std::string(arg.substr(21)).c_str());
+    // A benchmark's probes, run in every page before the page's own scripts.
+    if (arg.rfind("--bench-page-script=", 0) == 0) switches.page_script_file = arg.substr(20);
   }
   zirvanta::platform::test_hooks::configure(switches.hooks);
 #endif
@@ -84,12 +87,16 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
 }
 
 #ifdef ZIRVANTA_TEST_BUILD
-zirvanta::net::ProviderEndpoints read_test_provider_origins(const std::string& file) {
+std::string read_test_file(const std::string& file, const std::string& what) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) fatal("the provider origins file " + file + " cannot be read");
-  auto endpoints = zirvanta::net::override_endpoints({}, text.str());
+  if (!in) fatal("the " + what + " " + file + " cannot be read");
+  return text.str();
+}
+
+zirvanta::net::ProviderEndpoints read_test_provider_origins(const std::string& file) {
+  auto endpoints = zirvanta::net::override_endpoints({}, read_test_file(file, "provider origins file"));
   if (!endpoints) fatal("the provider origins file " + file + ": " + endpoints.error());
   return *endpoints;
 }
@@ -133,6 +140,13 @@ class WithBarePage final : public zirvanta::platform::Assets {
   std::unique_ptr<zirvanta::platform::Assets> app_;
   std::map<std::string, std::vector<std::uint8_t>> files_;
 };
+
+zirvanta::platform::Service bench_page_script(const std::string& file) {
+  return {"bench-page-script",
+          {read_test_file(file, "page script")},
+          [](const std::string&, zirvanta::platform::CommandCall call, const zirvanta::platform::CallScope&,
+             zirvanta::platform::ServiceHost&) { call.reply.reject("the benchmark page script has no operations"); }};
+}
 #endif
 
 struct ContextJob {
@@ -205,6 +219,7 @@ int main(int argc, char** argv) {
                                      .options(options);
 #ifdef ZIRVANTA_TEST_BUILD
   if (!switches.provider_origins_file.empty()) builder = std::move(builder).plugin(test_provider_origins_script(endpoints));
+  if (!switches.page_script_file.empty()) builder = std::move(builder).plugin(bench_page_script(switches.page_script_file));
 #endif
 
   std::unique_ptr<platform::Assets> page_assets = std::make_unique<assets::EmbeddedAssets>(assets::generated_table());

@@ -1,6 +1,7 @@
 // proxy_video of a 20 MB video from a loopback fake of the Gemini host, from the page's call to
 // its Uint8Array, against curl fetching the same body to a file in the same run; and the peak
-// memory growth of the app's processes against the body size.
+// memory growth of the app's processes against the body size. Where the time goes is split at
+// the fake: until the request arrives, the download, and from the last byte sent to the page's bytes.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -69,14 +70,22 @@ try {
     driver = await startDriver();
     app = await driver.newSession([`--test-provider-origins=${origins}`]);
   });
+  const splits = [];
   const call = async () => {
     const { value, error } = await app.run(
       `const start = performance.now();
        const bytes = new Uint8Array(await window.__ZIRVANTA__.invoke("proxy_video", { url: args[0], provider: "google" }));
-       return { ms: performance.now() - start, length: bytes.length };`,
+       const end = performance.now();
+       return { ms: end - start, start: performance.timeOrigin + start, end: performance.timeOrigin + end, length: bytes.length };`,
       host.videoUrl,
     );
     if (error || value.length !== SIZE) throw new Error(`proxy_video failed: ${error ?? value.length}`);
+    const request = host.requests[host.requests.length - 1];
+    splits.push({
+      toRequest: request.arrivedAt - value.start,
+      download: request.answeredAt - request.arrivedAt,
+      toPage: value.end - request.answeredAt,
+    });
     return value.ms;
   };
   await app.run(`await window.__ZIRVANTA__.invoke("save_api_key", { provider: "gemini", key: args[0] });`, KEY);
@@ -86,6 +95,7 @@ try {
   const appMs = [];
   const curlMs = [];
   let curlPeakKiB = 0;
+  splits.length = 0;
   for (let round = 0; round < ROUNDS; round++) {
     appMs.push(await call());
     const curl = await timeCurl(host.videoUrl, path.join(root, `video-${round}.mp4`));
@@ -93,6 +103,8 @@ try {
     curlPeakKiB = Math.max(curlPeakKiB, curl.peakKiB);
   }
 
+  const split = (name) => median(splits.map((s) => s[name])).toFixed(0);
+  const splitLine = `proxy_video split (medians): call to the request at the fake ${split("toRequest")} ms, download ${split("download")} ms, last byte sent to the page's Uint8Array ${split("toPage")} ms`;
   // Peak memory: each process's high-water mark is reset to its present size, then read after one call.
   const pids = appProcesses(driver.home);
   const before = new Map(pids.map((pid) => [pid, statusKiB(pid, "VmRSS")]));
@@ -111,6 +123,7 @@ try {
   console.log(
     `proxy_video of ${SIZE / MiB} MiB: call to Uint8Array ${median(appMs).toFixed(0)} ms, curl to a file ${median(curlMs).toFixed(0)} ms -> ratio ${ratio.toFixed(2)} (limit 4.00)`,
   );
+  console.log(splitLine);
   console.log(
     `proxy_video peak memory growth of the app's processes: ${(growthKiB / 1024).toFixed(0)} MiB = ${growth.toFixed(2)} x the body (limit 8.00; ${parts.join(", ")}); curl's whole peak RSS ${(curlPeakKiB / 1024).toFixed(0)} MiB`,
   );

@@ -14,6 +14,12 @@ Responder::~Responder() {
   if (channel_) channel_->send(false, "The command ended without an answer.");
 }
 
+void Responder::resolve_bytes(std::string bytes) {
+  if (!channel_) return;
+  auto channel = std::move(channel_);
+  channel->send_bytes(std::move(bytes));
+}
+
 void Responder::send(bool ok, std::string text) {
   if (!channel_) return;
   auto channel = std::move(channel_);

@@ -18,6 +18,8 @@ class ReplyChannel {
   virtual ~ReplyChannel() = default;
   /// `ok`: `text` is the JSON of the result; otherwise it is the error text.
   virtual void send(bool ok, std::string text) = 0;
+  /// A result that is raw bytes: the page gets them as a Uint8Array, never as JSON text.
+  virtual void send_bytes(std::string bytes) = 0;
 };
 
 /// Answers one call exactly once; an answer left unsent becomes an error when it is dropped.
@@ -33,6 +35,7 @@ class Responder {
 
   void resolve(std::string json_text) { send(true, std::move(json_text)); }
   void reject(std::string error_text) { send(false, std::move(error_text)); }
+  void resolve_bytes(std::string bytes);
   bool answered() const { return channel_ == nullptr; }
 
  private:

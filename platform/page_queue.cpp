@@ -33,6 +33,14 @@ void PendingReply::send(bool ok, const std::string& text) {
   }
 }
 
+void PendingReply::send_bytes_token(const std::string& token) {
+  if (!reply_) return;
+  GObjectPtr<JSCValue> answer(jsc_value_new_object(context_, nullptr, nullptr));
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context_, token.c_str()));
+  jsc_value_object_set_property(answer.get(), "bytes", value.get());
+  webkit_script_message_reply_return_value(reply_, answer.get());
+}
+
 namespace {
 
 /// "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver(JSON.parse('[": the start of one batch of
@@ -87,6 +95,12 @@ void PageQueue::close() {
 void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
   std::vector<Item> items;
   items.push_back(Item{true, std::make_unique<PendingReply>(std::move(reply)), ok, std::move(text)});
+  push(std::move(items));
+}
+
+void PageQueue::push_bytes_reply(PendingReply reply, std::string bytes) {
+  std::vector<Item> items;
+  items.push_back(Item{true, std::make_unique<PendingReply>(std::move(reply)), true, std::move(bytes), true});
   push(std::move(items));
 }
 
@@ -228,13 +242,35 @@ void PageQueue::drain() {
   for (Item& item : batch) {
     if (item.is_reply) {
       flush_events();
-      item.reply->send(item.ok, item.text);
+      if (item.is_bytes) {
+        hand_over_bytes(*item.reply, std::move(item.text));
+      } else {
+        item.reply->send(item.ok, item.text);
+      }
     } else {
       script += script.empty() ? deliver_call() : ",";
       script += item.text;
     }
   }
   flush_events();
+}
+
+void PageQueue::hand_over_bytes(PendingReply& reply, std::string bytes) {
+  Result<std::string> token = reply_bytes_->hold(std::move(bytes), ReplyBytes::Clock::now());
+  if (!token) {
+    reply.send(false, token.error());
+    return;
+  }
+  // Bytes the page never fetches are released once their time has passed.
+  auto keep = std::make_unique<std::shared_ptr<ReplyBytes>>(reply_bytes_);  // freed by the notify
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(ReplyBytes::kLifetime.count() + 1),
+      +[](gpointer held) -> gboolean {
+        (*static_cast<std::shared_ptr<ReplyBytes>*>(held))->expire(ReplyBytes::Clock::now());
+        return G_SOURCE_REMOVE;
+      },
+      keep.release(), [](gpointer held) { delete static_cast<std::shared_ptr<ReplyBytes>*>(held); });
+  reply.send_bytes_token(*token);
 }
 
 namespace {
@@ -244,6 +280,7 @@ class PageReplyChannel : public ReplyChannel {
   PageReplyChannel(std::shared_ptr<PageQueue> queue, PendingReply reply)
       : queue_(std::move(queue)), reply_(std::move(reply)) {}
   void send(bool ok, std::string text) override { queue_->push_reply(std::move(reply_), ok, std::move(text)); }
+  void send_bytes(std::string bytes) override { queue_->push_bytes_reply(std::move(reply_), std::move(bytes)); }
 
  private:
   std::shared_ptr<PageQueue> queue_;

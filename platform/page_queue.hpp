@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/ipc.hpp"
+#include "platform/reply_bytes.hpp"
 
 namespace zirvanta::platform {
 
@@ -23,6 +24,8 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   ~PendingReply();
   void send(bool ok, const std::string& text);
+  /// The answer whose bytes wait under `token`: an object, so the bridge never takes it for JSON text.
+  void send_bytes_token(const std::string& token);
 
  private:
   WebKitScriptMessageReply* reply_;
@@ -31,12 +34,15 @@ class PendingReply {
 
 class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueue> {
  public:
-  explicit PageQueue(WebKitWebView* view) : view_(view) {}
+  explicit PageQueue(WebKitWebView* view, std::shared_ptr<ReplyBytes> reply_bytes = std::make_shared<ReplyBytes>())
+      : view_(view), reply_bytes_(std::move(reply_bytes)) {}
 
   /// Main thread: the view is going away; later items are only released.
   void close();
 
   void push_reply(PendingReply reply, bool ok, std::string text);
+  /// A reply of raw bytes: held for the page (main thread) when its turn comes, the page told the token.
+  void push_bytes_reply(PendingReply reply, std::string bytes);
   void emit(const std::string& event, const std::string& payload_json) override;
   void emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
                  const std::optional<std::string>& stream_id) override;
@@ -51,7 +57,8 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     bool is_reply;
     std::unique_ptr<PendingReply> reply;
     bool ok = false;
-    std::string text;  // reply text, or an entry of the page's batch (see push_events) as it stands in the script
+    std::string text;  // reply text or bytes, or an entry of the page's batch (see push_events) as it stands in the script
+    bool is_bytes = false;
   };
 
   void push(std::vector<Item> items);  // in order, under one lock
@@ -59,10 +66,12 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void push_events(const std::string& event, const std::string* payloads, std::size_t count,
                    const std::optional<std::string>& stream_id, bool as_run);
   void drain();
+  void hand_over_bytes(PendingReply& reply, std::string bytes);
   static gboolean drain_on_main(gpointer self);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);
 
   WebKitWebView* view_;
+  std::shared_ptr<ReplyBytes> reply_bytes_;  // main thread only
   std::mutex mutex_;
   std::vector<Item> items_;
   bool drain_scheduled_ = false;

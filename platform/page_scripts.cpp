@@ -33,6 +33,7 @@ std::string with_protocol(std::string_view script) {
   schemes += "]";
   std::string text(script);
   replace_all(text, "[\"@OUTSIDE_SCHEMES@\"]", schemes);
+  replace_all(text, "@REPLY_BYTES_URL@", std::string(protocol::kAppOrigin) + std::string(protocol::kReplyBytesPath));
   return text;
 }
 

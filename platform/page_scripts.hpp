@@ -11,7 +11,8 @@ std::string_view opener_links();
 std::string_view dialogs();
 
 /// A script as it is injected: the list `["@OUTSIDE_SCHEMES@"]` becomes the schemes of
-/// platform/protocol.hpp, so the scripts keep no copy of their own.
+/// platform/protocol.hpp and "@REPLY_BYTES_URL@" the address of waiting bytes answers, so the
+/// scripts keep no copy of their own.
 std::string with_protocol(std::string_view script);
 
 /// The bridge script holding this run's key.

@@ -12,6 +12,10 @@ namespace zirvanta::platform::protocol {
 inline constexpr std::string_view kAppScheme = "app";
 inline constexpr std::string_view kAppOrigin = "app://localhost";
 
+/// Where the bridge fetches an answer of raw bytes, followed by its one-time token; the bridge
+/// gets the whole address from page_scripts::with_protocol.
+inline constexpr std::string_view kReplyBytesPath = "/__zirvanta__/reply/";
+
 /// The only schemes that ever leave the app, for the system's default handler.
 inline constexpr std::array<std::string_view, 4> kOutsideSchemes = {"http:", "https:", "mailto:", "tel:"};
 

@@ -1,7 +1,5 @@
 #include "platform/runtime.hpp"
 
-#include <random>
-
 #include "platform/asset_protocol.hpp"
 #include "platform/first_paint.hpp"
 #include "platform/navigation.hpp"
@@ -10,23 +8,11 @@
 
 namespace zirvanta::platform {
 
-namespace {
-
-std::string random_run_key() {
-  std::random_device device;
-  std::string key;
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) key += kHex[device() % 16];
-  return key;
-}
-
-}  // namespace
-
 Runtime::Runtime(AppContext context, std::vector<Service> services, InvokeHandler handler, RunOptions options)
     : context_(std::move(context)),
       router_(std::move(services), std::move(handler)),
       options_(options),
-      run_key_(random_run_key()) {
+      run_key_(random_token(32)) {
   if (options_.use_dev_server) context_.authority.add_local_origin(origin_of(context_.config.dev_url));
 }
 
@@ -71,7 +57,7 @@ void Runtime::create_web_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_asset_protocol(web_context_.get(), scheme.c_str(), *context_.assets);
+  register_asset_protocol(web_context_.get(), scheme.c_str(), AppScheme{context_.assets.get(), reply_bytes_, allowed_origins()});
   services::save_downloads(web_context_.get(), *this);
 
   if (options_.automation) {
@@ -123,7 +109,7 @@ void Runtime::create_window() {
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                        nullptr));
   g_object_unref(web_settings);
-  queue_ = std::make_shared<PageQueue>(view_);
+  queue_ = std::make_shared<PageQueue>(view_, reply_bytes_);
   services::guard_media_permissions(view_, *this);
   guard_navigation();
   watch_drops();

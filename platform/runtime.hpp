@@ -14,6 +14,7 @@
 #include "platform/gobject_ptr.hpp"
 #include "platform/page_queue.hpp"
 #include "platform/page_restart.hpp"
+#include "platform/reply_bytes.hpp"
 #include "platform/service_host.hpp"
 #include "platform/service_router.hpp"
 
@@ -79,6 +80,7 @@ class Runtime final : public ServiceHost {
   GtkWidget* notice_ = nullptr;  // the restart notice above the view, while shown
   unsigned notice_serial_ = 0;
   std::shared_ptr<PageQueue> queue_;
+  std::shared_ptr<ReplyBytes> reply_bytes_ = std::make_shared<ReplyBytes>();  // answers of bytes the page fetches
   bool closing_ = false;
   bool committed_ = false;  // the view has committed its first page
   PageRestart restart_;

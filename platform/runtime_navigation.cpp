@@ -21,6 +21,7 @@ void Runtime::guard_navigation() {
                      if (event == WEBKIT_LOAD_COMMITTED) {
                        runtime->committed_ = true;
                        runtime->queue_->forget_listeners();  // a reload's callbacks reuse the old ids
+                       runtime->reply_bytes_->clear();       // their tokens died with the page before
                      }
                      if (event == WEBKIT_LOAD_FINISHED) test_hooks::record({{"page", "loaded"}});
                    }),

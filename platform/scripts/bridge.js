@@ -9,6 +9,10 @@
   const channel = handlers && handlers.zirvanta;
   if (!channel || window.__ZIRVANTA__) return;
 
+  // Answers of raw bytes wait in native code under a one-time token and come in one piece
+  // through the app scheme: the message channel would carry them only as text.
+  const fetchNative = window.fetch.bind(window);
+  const REPLY_BYTES_URL = "@REPLY_BYTES_URL@";
   const callbacks = new Map();
   let nextCallbackId = 1;
   const neverSettles = new Promise(() => {});
@@ -32,6 +36,28 @@
     return btoa(binary);
   }
 
+  function replyBytes(token) {
+    return fetchNative(REPLY_BYTES_URL + encodeURIComponent(token), { cache: "no-store", credentials: "omit" })
+      .then((response) => {
+        if (!response.ok) throw new Error(String(response.status));
+        return response.arrayBuffer();
+      })
+      .then(
+        (buffer) => new Uint8Array(buffer),
+        () => {
+          throw "The answer's bytes could not be read.";
+        },
+      );
+  }
+
+  function answerOf(reply) {
+    // Native code replies with JSON text, or with { bytes: token } for raw bytes; no reply at
+    // all means the call was dropped.
+    if (typeof reply === "string") return JSON.parse(reply);
+    if (reply && typeof reply.bytes === "string") return replyBytes(reply.bytes);
+    return neverSettles;
+  }
+
   function invoke(cmd, args, options) {
     // A lone surrogate cannot become the UTF-8 text the message carries: refused here, so the
     // call still settles.
@@ -47,13 +73,9 @@
       // The common case travels as one string: key, name and JSON arguments, one per line.
       message = RUN_KEY + "\n" + String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
     }
-    return channel.postMessage(message).then(
-      // Native code always replies with JSON text; an empty reply means the call was dropped.
-      (reply) => (typeof reply === "string" ? JSON.parse(reply) : neverSettles),
-      (error) => {
-        throw error && typeof error.message === "string" ? error.message : error;
-      },
-    );
+    return channel.postMessage(message).then(answerOf, (error) => {
+      throw error && typeof error.message === "string" ? error.message : error;
+    });
   }
 
   function transformCallback(callback) {

@@ -1,6 +1,6 @@
 #pragma once
-// A command body: a function from its arguments and context to the JSON text of its answer or an
-// error text. Bodies run on their own task thread, never on the main thread.
+// A command body: a function from its arguments and context to the text of its answer (JSON, or
+// the raw bytes of a bytes answer) or an error text. Bodies run on their own task thread, never on the main thread.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +19,15 @@ struct CommandContext {
 
 using CommandBody = std::function<Result<std::string>(const CommandArgs& args, CommandContext& context)>;
 
+/// How a body's answer text reaches the page: as the JSON it is, or as raw bytes that the page
+/// gets as a Uint8Array (large binary answers, which as JSON text would cost several times their size).
+enum class AnswerForm { json, bytes };
+
 /// One row of a command table: the name the page calls, matched byte for byte.
 struct CommandEntry {
   std::string name;
   CommandBody body;
+  AnswerForm answer = AnswerForm::json;
 };
 
 /// The table body of a command with a typed argument record: `Args::read` reads the record from

@@ -13,7 +13,7 @@ namespace zirvanta {
 std::vector<CommandEntry> program_commands() {
   std::vector<CommandEntry> table = {
       {"stream_text", with_args(&conversation::stream_text)},
-      {"proxy_video", with_args(&media::proxy_video)},
+      {"proxy_video", with_args(&media::proxy_video), AnswerForm::bytes},
       {"get_api_key", with_args(&credentials::get_api_key)},
       {"save_api_key", with_args(&credentials::save_api_key)},
       {"generate_title", with_args(&conversation::generate_title)},
@@ -33,31 +33,38 @@ std::vector<CommandEntry> program_commands() {
 Dispatcher::Dispatcher(Services services, std::vector<CommandEntry> commands)
     : services_(std::make_shared<const Services>(std::move(services))), commands_(std::move(commands)) {}
 
-const CommandBody* Dispatcher::find(std::string_view name) const {
+const CommandEntry* Dispatcher::entry(std::string_view name) const {
   for (const CommandEntry& entry : commands_) {
-    if (entry.name == name) return &entry.body;
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
+const CommandBody* Dispatcher::find(std::string_view name) const {
+  const CommandEntry* found = entry(name);
+  return found ? &found->body : nullptr;
+}
+
 bool Dispatcher::operator()(platform::CommandCall&& call) const {
-  const CommandBody* body = find(call.name);
-  if (!body) return false;
-  spawn_command_task(std::move(call), *body, services_);
+  const CommandEntry* command = entry(call.name);
+  if (!command) return false;
+  spawn_command_task(std::move(call), *command, services_);
   return true;
 }
 
-void spawn_command_task(platform::CommandCall call, CommandBody body, std::shared_ptr<const Services> services) {
-  platform::spawn_task([call = std::move(call), body = std::move(body), services = std::move(services)]() mutable {
+void spawn_command_task(platform::CommandCall call, CommandEntry command, std::shared_ptr<const Services> services) {
+  platform::spawn_task([call = std::move(call), command = std::move(command), services = std::move(services)]() mutable {
     CommandContext context{call.events, *services};
     CommandArgs args(call.name, call.payload);
     Result<std::string> result = Error{""};
     try {
-      result = body(args, context);
+      result = command.body(args, context);
     } catch (...) {
       result = Error{platform::exception_text(std::current_exception())};
     }
-    if (result) {
+    if (result && command.answer == AnswerForm::bytes) {
+      call.reply.resolve_bytes(std::move(*result));
+    } else if (result) {
       call.reply.resolve(std::move(*result));
     } else {
       call.reply.reject(result.error());

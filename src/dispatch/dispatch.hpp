@@ -19,6 +19,8 @@ class Dispatcher {
 
   /// The body of the command named exactly `name`, or null.
   const CommandBody* find(std::string_view name) const;
+  /// The table row of the command named exactly `name`, or null.
+  const CommandEntry* entry(std::string_view name) const;
 
   /// The handler of every page call that names no platform service: true when it took the call
   /// (it then answers it exactly once from a task of its own); false leaves the call untouched.
@@ -31,8 +33,8 @@ class Dispatcher {
   std::vector<CommandEntry> commands_;
 };
 
-/// Runs `body` for `call` on its own detached task; the task answers the call exactly once and
-/// keeps `services` alive until it has.
-void spawn_command_task(platform::CommandCall call, CommandBody body, std::shared_ptr<const Services> services);
+/// Runs the body of `command` for `call` on its own detached task; the task answers the call
+/// exactly once, in the command's answer form, and keeps `services` alive until it has.
+void spawn_command_task(platform::CommandCall call, CommandEntry command, std::shared_ptr<const Services> services);
 
 }  // namespace zirvanta

@@ -37,7 +37,7 @@ Result<std::string> generate_video(const GenerateVideoArgs& args, CommandContext
 }
 
 Result<std::string> proxy_video(const ProxyVideoArgs& args, CommandContext& context) {
-  return proxy_video_bytes_json(context.services, args.url);  // `provider` is required, not used
+  return proxy_video_bytes(context.services, args.url);  // `provider` is required, not used
 }
 
 }  // namespace zirvanta::media

@@ -26,6 +26,7 @@ struct ProxyVideoArgs {
 
 Result<std::string> generate_image(const GenerateImageArgs& args, CommandContext& context);
 Result<std::string> generate_video(const GenerateVideoArgs& args, CommandContext& context);
+/// Answers the video's raw bytes (its table row sends them as bytes, not JSON).
 Result<std::string> proxy_video(const ProxyVideoArgs& args, CommandContext& context);
 
 }  // namespace zirvanta::media

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "media/byte_array.hpp"
 #include "media/json_walk.hpp"
 #include "media/video.hpp"
 
@@ -137,12 +136,12 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
   }
 }
 
-Result<std::string> proxy_video_bytes_json(const Services& services, const std::string& url) {
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url) {
   std::optional<std::string> key = gemini_or_google_key(*services.credentials);
   if (!key) return Error{"API Key not found"};
   Result<std::string> body = download_video(*services.http, url, *key, services.endpoints.gemini);
   if (!body) return Error{body.error()};
-  return byte_array_json(*body);
+  return body;
 }
 
 }  // namespace zirvanta::media

@@ -29,7 +29,7 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const std::string& key,
                                    const std::string& gemini_origin);
 
-/// The video at `url` fetched with the stored Gemini (else Google) key, as the JSON array of its bytes.
-Result<std::string> proxy_video_bytes_json(const Services& services, const std::string& url);
+/// The bytes of the video at `url`, fetched with the stored Gemini (else Google) key.
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url);
 
 }  // namespace zirvanta::media

@@ -42,6 +42,7 @@ class Host : public platform::ServiceHost {
 struct Answered : platform::ReplyChannel {
   explicit Answered(bool* flag) : flag(flag) {}
   void send(bool, std::string) override { *flag = true; }
+  void send_bytes(std::string) override { *flag = true; }
   bool* flag;
 };
 

@@ -15,13 +15,14 @@ namespace zirvanta::test_support {
 struct Outcome {
   bool ok;
   std::string text;
+  bool bytes = false;  // answered as raw bytes, not JSON text
 };
 
 class Recorder {
  public:
-  void record(bool ok, std::string text) {
+  void record(bool ok, std::string text, bool bytes = false) {
     std::lock_guard lock(mutex_);
-    outcomes_.push_back({ok, std::move(text)});
+    outcomes_.push_back({ok, std::move(text), bytes});
     changed_.notify_all();
   }
   /// The first answer; waits for it (a generous bound, so a lost answer fails instead of hanging).
@@ -46,6 +47,7 @@ class RecordingChannel : public platform::ReplyChannel {
  public:
   explicit RecordingChannel(std::shared_ptr<Recorder> recorder) : recorder_(std::move(recorder)) {}
   void send(bool ok, std::string text) override { recorder_->record(ok, std::move(text)); }
+  void send_bytes(std::string bytes) override { recorder_->record(true, std::move(bytes), true); }
 
  private:
   std::shared_ptr<Recorder> recorder_;

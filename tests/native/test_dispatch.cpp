@@ -88,6 +88,26 @@ TEST(CommandTable, TheProgramCommandsComeInTableOrder) {
                                              "list_openai_compatible_models", "verify_openai_compatible_provider"}));
 }
 
+TEST(CommandTable, OnlyTheVideoDownloadAnswersRawBytes) {
+  for (const CommandEntry& entry : program_commands()) {
+    EXPECT_EQ(entry.answer, entry.name == "proxy_video" ? AnswerForm::bytes : AnswerForm::json) << entry.name;
+  }
+}
+
+TEST(CommandTable, ABytesAnswerReachesTheChannelAsTheBytesThemselves) {
+  const std::string bytes("\x00\xff\x0a\x00", 4);
+  auto answer_with = [&](AnswerForm form) {
+    return Dispatcher(Services{}, {{"answer", [&](const CommandArgs&, CommandContext&) -> Result<std::string> { return bytes; }, form}});
+  };
+  test_support::Outcome raw = answer(answer_with(AnswerForm::bytes), "answer", nlohmann::json::object());
+  EXPECT_TRUE(raw.ok);
+  EXPECT_TRUE(raw.bytes);
+  EXPECT_EQ(raw.text, bytes);
+  test_support::Outcome text = answer(answer_with(AnswerForm::json), "answer", nlohmann::json::object());
+  EXPECT_FALSE(text.bytes);
+  EXPECT_EQ(text.text, bytes);
+}
+
 TEST(CommandTable, DifferentCommandsOfOneLengthStayApart) {
   EXPECT_NE(find_command("generate_image"), find_command("generate_video"));
   EXPECT_NE(find_command("stream_text"), find_command("get_api_key"));

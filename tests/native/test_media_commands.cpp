@@ -400,8 +400,8 @@ TEST_F(MediaCommands, ProxyAnswersTheBytesFetchedWithTheGeminiKey) {
   keys({{"gemini", "gk-1"}, {"google", "gg-2"}});
   fake_.on("GET", "/v1beta/files/abc:download", FakeAnswer::text(200, std::string("\x00\xff\x0a", 3), "video/mp4"));
   fake_.on("GET", "/empty", FakeAnswer::text(200, "", "video/mp4"));
-  EXPECT_EQ(proxy(fake_.url("/v1beta/files/abc:download?alt=media")), (Outcome{true, "[0,255,10]"}));
-  EXPECT_EQ(proxy(fake_.url("/empty"), "openai"), (Outcome{true, "[]"}));
+  EXPECT_EQ(proxy(fake_.url("/v1beta/files/abc:download?alt=media")), (Outcome{true, std::string("\x00\xff\x0a", 3)}));
+  EXPECT_EQ(proxy(fake_.url("/empty"), "openai"), (Outcome{true, ""}));
   auto requests = fake_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "GET");
@@ -418,7 +418,7 @@ TEST_F(MediaCommands, ProxyKeyFallbacksAndArguments) {
             failed("invalid args `provider` for command `proxy_video`: command proxy_video missing required key provider"));
   EXPECT_EQ(fake_.request_count(), 0u);
   keys({{"google", "gg-2"}});
-  EXPECT_EQ(proxy(fake_.url("/v")), (Outcome{true, "[120]"}));
+  EXPECT_EQ(proxy(fake_.url("/v")), (Outcome{true, "x"}));
   auto requests = fake_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("x-goog-api-key"), "gg-2");
@@ -428,7 +428,7 @@ TEST_F(MediaCommands, ProxyKeyFallbacksAndArguments) {
   keys({{"gemini", ""}});
   auto watched = std::make_shared<WatchedTransport>(services_.http);
   services_.http = watched;
-  EXPECT_EQ(proxy(fake_.url("/v")), (Outcome{true, "[120]"}));
+  EXPECT_EQ(proxy(fake_.url("/v")), (Outcome{true, "x"}));
   ASSERT_EQ(watched->sent.size(), 1u);
   ASSERT_EQ(watched->sent[0].headers.size(), 1u);
   EXPECT_EQ(watched->sent[0].headers[0].name, "x-goog-api-key");
@@ -473,7 +473,7 @@ TEST_F(MediaCommands, ProxyRedirectsCarryTheKeyOnlyWithinTheGeminiOrigin) {
   fake_.on("GET", "/v1beta/files/a/blob", FakeAnswer::redirect(307, other + "/storage/a.mp4"));
   fake_.on("GET", "/storage/a.mp4", FakeAnswer::redirect(301, fake_.url("/v1beta/files/a/final")));
   fake_.on("GET", "/v1beta/files/a/final", FakeAnswer::text(200, "ok", "video/mp4"));
-  EXPECT_EQ(proxy(fake_.url("/v1beta/files/a:download")), (Outcome{true, "[111,107]"}));
+  EXPECT_EQ(proxy(fake_.url("/v1beta/files/a:download")), (Outcome{true, "ok"}));
   auto requests = fake_.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].header("x-goog-api-key"), "gk-1");

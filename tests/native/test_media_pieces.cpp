@@ -1,38 +1,15 @@
 // The media commands' pieces that need no server: request bodies, answer extraction, the job
-// judges, the input-image split and the byte array of a download.
+// judges and the input-image split.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "media/byte_array.hpp"
 #include "media/image.hpp"
 #include "media/video.hpp"
 
 using namespace zirvanta::media;
 using nlohmann::json;
-
-TEST(ByteArrayJson, WritesEveryByteValueAsItsNumber) {
-  EXPECT_EQ(byte_array_json(""), "[]");
-  EXPECT_EQ(byte_array_json(std::string("\x00\xff\x0a", 3)), "[0,255,10]");
-  EXPECT_EQ(byte_array_json("\x07"), "[7]");
-  EXPECT_EQ(byte_array_json("\x63\x64"), "[99,100]");
-
-  std::string all;
-  for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
-  std::string repeated;
-  for (int i = 0; i < 97; ++i) repeated += all.substr(static_cast<std::size_t>(i * 7 % 256));
-  for (const std::string& bytes : {all, repeated}) {
-    const std::string text = byte_array_json(bytes);
-    json parsed = json::parse(text);
-    ASSERT_EQ(parsed.size(), bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      ASSERT_EQ(parsed[i].get<int>(), static_cast<unsigned char>(bytes[i])) << "at " << i;
-    }
-    EXPECT_EQ(text.back(), ']');
-    EXPECT_EQ(text.find(",]"), std::string::npos);
-  }
-}
 
 TEST(SplitDataUrl, TakesDataAndTypeOnlyFromExactlyOneComma) {
   struct Case {

@@ -681,6 +681,8 @@ TEST(PageScripts, TakeTheSharedNamesFromTheProtocol) {
   EXPECT_NE(bridge.find("handlers." + std::string(protocol::kMessageHandler)), std::string::npos);
   EXPECT_NE(bridge.find("Object.defineProperty(window, \"" + std::string(protocol::kBridgeGlobal) + "\""), std::string::npos);
   EXPECT_NE(bridge.find("function " + std::string(protocol::kDeliverFunction) + "(batch)"), std::string::npos);
+  EXPECT_EQ(bridge.find("@REPLY_BYTES_URL@"), std::string::npos);
+  EXPECT_NE(bridge.find('"' + std::string(protocol::kAppOrigin) + std::string(protocol::kReplyBytesPath) + '"'), std::string::npos);
 }
 
 TEST_F(Services, DropReadsTheFilesOfTheLatestDropOnce) {

@@ -198,7 +198,7 @@ describe("playing a video on the Gemini API host", () => {
     const view = open([videoNode("n", { images: [GEMINI_FILE] })]);
     expect(await screen.findByText("Downloading Securely...")).toBeTruthy();
     expect(callsOf("proxy_video")[0].args).toEqual({ url: GEMINI_FILE, provider: "google" });
-    await act(async () => fetched.resolve([0, 1, 255]));
+    await act(async () => fetched.resolve(new Uint8Array([0, 1, 255])));
     const player = await screen.findByTestId("video-player");
     expect(player.getAttribute("src")).toBe("blob:video-1");
     expect(urls.made[0].type).toBe("video/mp4");
@@ -227,7 +227,7 @@ describe("playing a video on the Gemini API host", () => {
         nodes.map((node) => (node.id === "n" ? ({ ...node, data: { ...node.data, images: [GEMINI_FILE, "data:video/mp4;base64,NEW"] } } as CanvasNode) : node)),
       ),
     );
-    await act(async () => fetched.resolve([1, 2]));
+    await act(async () => fetched.resolve(new Uint8Array([1, 2])));
     expect(urls.made).toHaveLength(0);
     expect(screen.getByTestId("video-player").getAttribute("src")).toBe("data:video/mp4;base64,NEW");
   });

@@ -120,12 +120,12 @@ function usePlaybackSource(current: string | undefined) {
     let objectUrl: string | null = null;
     setSource(null);
     setDownloading(true);
-    safeInvoke<number[]>("proxy_video", { url: plan.url, provider: "google" })
+    safeInvoke<Uint8Array<ArrayBuffer>>("proxy_video", { url: plan.url, provider: "google" })
       .then(
         (bytes) => {
           if (!live) return;
-          if (Array.isArray(bytes)) {
-            objectUrl = URL.createObjectURL(new Blob([Uint8Array.from(bytes)], { type: "video/mp4" }));
+          if (bytes instanceof Uint8Array) {
+            objectUrl = URL.createObjectURL(new Blob([bytes], { type: "video/mp4" }));
             setSource(objectUrl);
           } else {
             setSource(plan.url);

@@ -1,5 +1,6 @@
 // A loopback stand-in for the Gemini API host's file download: one video at
-// /v1beta/files/clip:download, given only to the right `x-goog-api-key`; every request recorded.
+// /v1beta/files/clip:download, given only to the right `x-goog-api-key`; every request recorded,
+// with when it arrived and when its answer had been handed to the socket (epoch milliseconds).
 import http from "node:http";
 
 /** `size` bytes in which every byte value occurs, the same on every call. */
@@ -22,17 +23,22 @@ export function checksum(bytes) {
   return hash;
 }
 
+const epochMs = () => performance.timeOrigin + performance.now();
+
 export async function startVideoHost({ key, body }) {
   const requests = [];
+  let served = body;
   const server = http.createServer((request, response) => {
-    requests.push({ method: request.method, url: request.url, headers: request.headers });
+    const record = { method: request.method, url: request.url, headers: request.headers, arrivedAt: epochMs() };
+    requests.push(record);
+    response.once("finish", () => (record.answeredAt = epochMs()));
     request.resume();
     if (request.url !== "/v1beta/files/clip:download?alt=media") {
       response.writeHead(404).end();
     } else if (request.headers["x-goog-api-key"] !== key) {
       response.writeHead(403, { "Content-Type": "application/json" }).end('{"error":"bad key"}');
     } else {
-      response.writeHead(200, { "Content-Type": "video/mp4", "Content-Length": body.length }).end(body);
+      response.writeHead(200, { "Content-Type": "video/mp4", "Content-Length": served.length }).end(served);
     }
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -41,6 +47,10 @@ export async function startVideoHost({ key, body }) {
     origin,
     videoUrl: `${origin}/v1beta/files/clip:download?alt=media`,
     requests,
+    /** The video is `bytes` from the next request on. */
+    serve: (bytes) => {
+      served = bytes;
+    },
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }

@@ -1,5 +1,6 @@
 // proxy_video in the real app: a video on the (fake) Gemini host, fetched with the key saved from
-// the page into a private keyring, reaches the page as a Uint8Array of exactly its bytes.
+// the page into a private keyring, reaches the page as a Uint8Array of exactly its bytes. The
+// bytes come through the app scheme under a one-time token, which nothing can use again.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -11,6 +12,7 @@ import { startPrivateKeyring, withSessionBus } from "./private_keyring.mjs";
 
 const KEY = "AIza-test-video-key";
 const SIZE = 5 * 1024 * 1024;
+const REPLY_BYTES_URL = "app://localhost/__zirvanta__/reply/";
 
 describe("proxy_video in the app", () => {
   let keyring;
@@ -47,17 +49,67 @@ describe("proxy_video in the app", () => {
        const bytes = new Uint8Array(answer);
        let hash = 0x811c9dc5;
        for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i], 0x01000193) >>> 0;
-       return { isArray: Array.isArray(answer), length: bytes.length, hash, head: Array.from(bytes.subarray(0, 16)) };`,
+       return { isBytes: answer instanceof Uint8Array, length: bytes.length, hash, head: Array.from(bytes.subarray(0, 16)) };`,
       KEY,
       host.videoUrl,
     );
     assert.equal(error, undefined);
-    assert.equal(value.isArray, true);
+    assert.equal(value.isBytes, true);
     assert.equal(value.length, SIZE);
     assert.equal(value.hash, checksum(body));
     assert.deepEqual(value.head, Array.from(body.subarray(0, 16)));
     assert.equal(host.requests.length, 1);
     assert.equal(host.requests[0].headers["x-goog-api-key"], KEY);
+  });
+
+  it("hands the bytes over once: their address is refused the second time, unknown ones always; an empty body is an empty array", async () => {
+    host.serve(Buffer.from([0, 255, 10, 0, 128, 255]));
+    try {
+      const { value, error } = await app.run(
+        `const read = (url) => fetch(url).then((response) => response.arrayBuffer()).then((buffer) => "read " + buffer.byteLength, () => "refused");
+         // The address the bridge read the bytes from, seen where it reads the body.
+         const used = [];
+         const arrayBuffer = Response.prototype.arrayBuffer;
+         Response.prototype.arrayBuffer = function () {
+           used.push(this.url);
+           return arrayBuffer.call(this);
+         };
+         let answer;
+         try {
+           answer = await window.__ZIRVANTA__.invoke("proxy_video", { url: args[0], provider: "google" });
+         } finally {
+           Response.prototype.arrayBuffer = arrayBuffer;
+         }
+         const last = used[used.length - 1];
+         return {
+           reads: used.length,
+           isBytes: answer instanceof Uint8Array,
+           bytes: Array.from(answer),
+           token: last.slice(args[1].length),
+           again: await read(last),
+           unknown: await read(args[1] + "0".repeat(64)),
+           noToken: await read(args[1]),
+         };`,
+        host.videoUrl,
+        REPLY_BYTES_URL,
+      );
+      assert.equal(error, undefined);
+      assert.equal(value.isBytes, true);
+      assert.deepEqual(value.bytes, [0, 255, 10, 0, 128, 255]);
+      assert.equal(value.reads, 1);
+      assert.match(value.token, /^[0-9a-f]{64}$/);
+      assert.deepEqual([value.again, value.unknown, value.noToken], ["refused", "refused", "refused"]);
+
+      host.serve(Buffer.alloc(0));
+      const { value: none } = await app.run(
+        `const answer = await window.__ZIRVANTA__.invoke("proxy_video", { url: args[0], provider: "google" });
+         return { isBytes: answer instanceof Uint8Array, length: answer.length };`,
+        host.videoUrl,
+      );
+      assert.deepEqual(none, { isBytes: true, length: 0 });
+    } finally {
+      host.serve(body);
+    }
   });
 
   it("refuses an address on another host and sends nothing", async () => {

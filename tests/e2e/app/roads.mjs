@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { ELEMENT, showCanvas } from "./canvas_page.mjs";
+import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
 import { startPrivateKeyring } from "./private_keyring.mjs";
 import { appBinary, startDriver } from "./webdriver.mjs";
 
@@ -401,3 +402,17 @@ export async function seedCanvas(app, { key, nodes, edges = [] }) {
 /** The stored messages of chat node `id` on the road canvas. */
 export const storedMessages = (app, id) =>
   app.execute(`return JSON.parse(localStorage.getItem("flow-data-${ROAD_CANVAS}")).nodes.find((node) => node.id === arguments[0]).data.messages`, id);
+
+/**
+ * A fake OpenAI provider serving the road model: a question starting with `prefix` is answered
+ * as the returned provider's `behaviour` says at that moment, any other with a short answer.
+ */
+export async function startScriptedProvider({ key, prefix }) {
+  const provider = await startFakeOpenAiProvider({
+    key,
+    models: [{ id: "gpt-road", name: "GPT Road" }],
+    chat: (question) => (question.startsWith(prefix) ? provider.behaviour : { pieces: ["Still ", "here."] }),
+  });
+  provider.behaviour = null;
+  return provider;
+}

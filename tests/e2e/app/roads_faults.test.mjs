@@ -4,8 +4,7 @@
 // untouched, and the next question is answered.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
-import { ask, chatNode, find, nodeSelector, seedCanvas, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+import { ask, chatNode, find, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
 
 const KEY = "sk-road-faults";
 const STALL_SECONDS = 2;
@@ -27,14 +26,9 @@ const FAULTS = [
 
 describe("a chat turn the provider fails", () => {
   let provider;
-  let behaviour;
   let w;
   before(async () => {
-    provider = await startFakeOpenAiProvider({
-      key: KEY,
-      models: [{ id: "gpt-road", name: "GPT Road" }],
-      chat: (question) => (question.startsWith("fault") ? behaviour : { pieces: ["Still ", "here."] }),
-    });
+    provider = await startScriptedProvider({ key: KEY, prefix: "fault" });
   });
   afterEach(async () => {
     await w?.close();
@@ -46,7 +40,7 @@ describe("a chat turn the provider fails", () => {
 
   for (const [fault, played, shown] of FAULTS) {
     it(`shows a clear error when ${fault}, and loses nothing`, async () => {
-      behaviour = played;
+      provider.behaviour = played;
       w = await startWorkspace({ origins: { openai: provider.origin }, args: [`--test-stall-seconds=${STALL_SECONDS}`] });
       const app = await w.launch();
       await seedCanvas(app, { key: KEY, nodes: [chatNode("a", 0, 0, EARLIER)] });
@@ -68,7 +62,7 @@ describe("a chat turn the provider fails", () => {
   }
 
   it("skips a malformed line of the stream and keeps the rest of the answer", async () => {
-    behaviour = { pieces: ["Before"], end: "malformed" };
+    provider.behaviour = { pieces: ["Before"], end: "malformed" };
     w = await startWorkspace({ origins: { openai: provider.origin } });
     const app = await w.launch();
     await seedCanvas(app, { key: KEY, nodes: [chatNode("a", 0, 0, EARLIER)] });

@@ -3,8 +3,7 @@
 // error, the last is drawn inert; the app keeps answering.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
-import { ask, chatNode, click, find, nodeSelector, seedCanvas, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+import { ask, chatNode, click, find, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
 
 const KEY = "sk-road-hostile";
 const MIB = 1024 * 1024;
@@ -17,14 +16,9 @@ const HOSTILE_MARKDOWN = [
 
 describe("a hostile provider", () => {
   let provider;
-  let behaviour;
   let w;
   before(async () => {
-    provider = await startFakeOpenAiProvider({
-      key: KEY,
-      models: [{ id: "gpt-road", name: "GPT Road" }],
-      chat: (question) => (question.startsWith("hostile") ? behaviour : { pieces: ["Still ", "here."] }),
-    });
+    provider = await startScriptedProvider({ key: KEY, prefix: "hostile" });
   });
   afterEach(async () => {
     await w?.close();
@@ -52,7 +46,7 @@ describe("a hostile provider", () => {
     ["an SSE line that never ends", { pieces: ["Start "], end: "endless-line" }, /^The provider's stream sent an event longer than 16 MiB; the answer was stopped\.$/, 200],
   ]) {
     it(`refuses ${what} with a bounded error`, async () => {
-      behaviour = played;
+      provider.behaviour = played;
       const app = await start();
       await ask(app, "a", "hostile: flood me");
       await waitForChatError(app, "a", 60000);
@@ -68,7 +62,7 @@ describe("a hostile provider", () => {
   }
 
   it("draws a Markdown answer with script links and raw HTML inert", async () => {
-    behaviour = { pieces: HOSTILE_MARKDOWN };
+    provider.behaviour = { pieces: HOSTILE_MARKDOWN };
     const app = await start();
     const title = await app.execute("return document.title");
     await ask(app, "a", "hostile: some markup");

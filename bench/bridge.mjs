@@ -5,7 +5,7 @@ import { startDriver } from "../tests/e2e/app/webdriver.mjs";
 const ROUND_TRIPS = 3000;
 const EVENTS = 200000;
 
-const driver = await startDriver();
+const driver = await startDriver({ defaultPainter: true });
 try {
   const app = await driver.newSession();
   const { value } = await app.run(`

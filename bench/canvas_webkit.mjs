@@ -173,7 +173,7 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
 
 async function main() {
   await buildBarePage();
-  const driver = await startDriver();
+  const driver = await startDriver({ defaultPainter: true });
   const f = (value, digits = 1) => (Number.isFinite(value) ? value.toFixed(digits) : "n/a");
   try {
     console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);

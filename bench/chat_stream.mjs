@@ -20,7 +20,7 @@ import { build } from "vite";
 import react from "@vitejs/plugin-react";
 import { startFakeChatServer } from "../tests/e2e/app/fake_chat_server.mjs";
 import { startPrivateKeyring, withSessionBus } from "../tests/e2e/app/private_keyring.mjs";
-import { appBinary, startDriver } from "../tests/e2e/app/webdriver.mjs";
+import { appBinary, endedByWebProcessCrash, startDriver } from "../tests/e2e/app/webdriver.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const bareOut = path.join(root, "build", "bench-page-markdown");
@@ -240,22 +240,29 @@ const keyring = await startPrivateKeyring();
 let driver;
 const args = [`--test-provider-origins=${origins}`, `--bench-bare-page=${bareOut}`, `--bench-page-script=${probe}`];
 try {
-  driver = await withSessionBus(keyring.address, () => startDriver());
+  driver = await withSessionBus(keyring.address, () => startDriver({ defaultPainter: true }));
   const results = { app: [], bare: [] };
+  let crashes = 0;
   const load1 = execFileSync("uptime", { encoding: "utf8" }).trim();
   for (let round = 0; round < ROUNDS; round++) {
     for (const kind of round % 2 === 0 ? ["app", "bare"] : ["bare", "app"]) {
-      const app = await driver.newSession(args);
-      try {
-        if (kind === "app") {
-          const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: "sk-fake-bench-key" })`);
-          if (saved.error) throw new Error(`save_api_key: ${saved.error}`);
-          results.app.push(await streamIntoApp(app, flow, answer));
-        } else {
-          results.bare.push(await streamIntoBarePage(app, pieces));
+      for (let attempt = 1; ; attempt++) {
+        const app = await driver.newSession(args);
+        try {
+          if (kind === "app") {
+            const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: "sk-fake-bench-key" })`);
+            if (saved.error) throw new Error(`save_api_key: ${saved.error}`);
+            results.app.push(await streamIntoApp(app, flow, answer));
+          } else {
+            results.bare.push(await streamIntoBarePage(app, pieces));
+          }
+          break;
+        } catch (error) {
+          if (!endedByWebProcessCrash(error) || attempt === 3) throw error;
+          crashes++;
+        } finally {
+          await app.close().catch(() => {});
         }
-      } finally {
-        await app.close();
       }
     }
   }
@@ -274,6 +281,7 @@ try {
   console.log(`Chat stream in the app's WebKitGTK view: ${PIECES} pieces, ${words} words, ${(answer.length / 1024).toFixed(0)} KiB, one piece every ${PIECE_MS} ms; ${NODE_COUNT} nodes with a 2 MB file (${ROUNDS} rounds alternating, medians)`);
   console.log(`  load before: ${load1}`);
   console.log(`  load after:  ${load2}`);
+  if (crashes > 0) console.log(`  ${crashes} round(s) run again: the web process crashed in the painter`);
   for (const [label, r] of [["chat node", ours], ["limit (bare page)", limit]]) {
     console.log(`    ${label.padEnd(18)} busy ${ms(r.busy)} in ${ms(r.elapsed)}; longest frame ${ms(r.frame)}, ${r.frames} frames; long tasks ${ms(r.longTasks)}, longest ${ms(r.task)}`);
   }

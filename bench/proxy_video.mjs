@@ -67,7 +67,7 @@ let driver;
 try {
   let app;
   await withSessionBus(keyring.address, async () => {
-    driver = await startDriver();
+    driver = await startDriver({ defaultPainter: true });
     app = await driver.newSession([`--test-provider-origins=${origins}`]);
   });
   const splits = [];

@@ -40,16 +40,28 @@ gdbus wait --session --timeout 60 org.freedesktop.secrets
 exec "$@"`;
 
 /**
+ * WebKitGTK 2.50 paints with Skia on worker threads; under Xvfb those run on Mesa's software GL,
+ * which now and then crashes in them and takes the web process down mid-test. Tests paint on
+ * one thread; benchmarks ask for `defaultPainter` to measure what users get, and retry a round
+ * that dies that way (`endedByWebProcessCrash`).
+ */
+const ONE_PAINTING_THREAD = { WEBKIT_SKIA_GPU_PAINTING_THREADS: "0" };
+
+/** Whether a WebDriver error says the web process went away under the session. */
+export const endedByWebProcessCrash = (error) => /page crash or hang/.test(String(error?.message ?? error));
+
+/**
  * Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. With
  * `keyring`, the driver and the apps it starts run inside their own keyring session; `env` is
  * added to the environment the driver and its apps get (a display, a session bus).
  */
-export async function startDriver({ keyring = false, env: extra = {} } = {}) {
+export async function startDriver({ keyring = false, env: extra = {}, defaultPainter = false } = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-e2e-"));
   const port = await freePort();
   const stderr = [];
   const command = ["WebKitWebDriver", `--port=${port}`, "--replace-on-new-session"];
-  const env = { ...process.env, ...extra, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") };
+  const painter = defaultPainter ? {} : ONE_PAINTING_THREAD;
+  const env = { ...painter, ...process.env, ...extra, XDG_DATA_HOME: path.join(home, "data"), XDG_CACHE_HOME: path.join(home, "cache") };
   if (keyring) {
     fs.mkdirSync(path.join(home, "run"), { mode: 0o700 });
     Object.assign(env, { HOME: home, XDG_RUNTIME_DIR: path.join(home, "run"), XDG_CONFIG_HOME: path.join(home, "config") });

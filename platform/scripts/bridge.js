@@ -96,7 +96,15 @@
         call(id, event);
         continue;
       }
-      for (const payload of payloads) call(id, { ...event, payload });
+      // Member by member, as a spread would copy them (the names are native code's own: event,
+      // streamId, id); a spread costs several times as much on a fast stream.
+      const names = Object.keys(event);
+      for (const payload of payloads) {
+        const each = {};
+        for (let i = 0; i < names.length; i++) each[names[i]] = event[names[i]];
+        each.payload = payload;
+        call(id, each);
+      }
     }
   }
 

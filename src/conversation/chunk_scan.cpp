@@ -1,9 +1,11 @@
 #include "conversation/chunk_scan.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace zirvanta::conversation {
 
@@ -18,18 +20,40 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
+// Where the run of plain bytes from `at` ends, eight at a time. In each mask the lowest flagged
+// byte is the first one that is not plain: the subtractions only borrow upwards from a match.
+const char* plain_run_end(const char* at, const char* end) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+    const std::uint64_t special =
+        (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word) & kHigh;
+    if (special) return at + std::countr_zero(special) / 8;
+  }
+  while (at != end && kPlain[static_cast<unsigned char>(*at)]) ++at;
+  return at;
+}
+
 // Where a value stands, as far as the two wanted members are concerned.
 enum class Where { kOther, kRoot, kRootError, kChoices, kFirstChoice, kDelta, kContent };
 
+// The scan keeps its cursor and what it found in its own members and writes `fields` once at
+// the end: no store on the way can alias the cursor, so it stays in registers.
 class Scanner {
  public:
-  Scanner(std::string_view text, ChunkFields& fields) : text_(text), fields_(fields) {}
+  explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-  ChunkScan run() {
+  ChunkScan run(ChunkFields& fields) {
     skip_space();
     if (!value(Where::kRoot, 0)) return too_deep_ ? ChunkScan::kTooDeep : ChunkScan::kNotJson;
     skip_space();
-    return at_ == text_.size() ? ChunkScan::kFields : ChunkScan::kNotJson;
+    if (at_ != end_) return ChunkScan::kNotJson;
+    fields.has_error = has_error_;
+    if (has_content_) fields.content.emplace(content_);
+    return ChunkScan::kFields;
   }
 
  private:
@@ -39,19 +63,17 @@ class Scanner {
       return false;
     }
     if (where == Where::kChoices || where == Where::kFirstChoice || where == Where::kDelta || where == Where::kContent)
-      fields_.content.reset();
-    if (at_ >= text_.size()) return false;
-    const char c = text_[at_];
-    if (where == Where::kRootError) fields_.has_error = c != 'n';  // a valid "n…" is null
+      has_content_ = false;
+    if (at_ == end_) return false;
+    const char c = *at_;
+    if (where == Where::kRootError) has_error_ = c != 'n';  // a valid "n…" is null
     switch (c) {
       case '{': return object(where, depth);
       case '[': return array(where, depth);
-      case '"': {
-        std::string text;
-        if (!string(where == Where::kContent ? &text : nullptr)) return false;
-        if (where == Where::kContent) fields_.content = std::move(text);
-        return true;
-      }
+      case '"':
+        if (where != Where::kContent) return string(nullptr, nullptr);
+        has_content_ = string(&content_, &content_storage_);
+        return has_content_;
       case 't': return literal("true");
       case 'f': return literal("false");
       case 'n': return literal("null");
@@ -63,16 +85,17 @@ class Scanner {
     ++at_;
     skip_space();
     if (peek('}')) return ++at_, true;
+    const bool wanted_keys = where == Where::kRoot || where == Where::kFirstChoice || where == Where::kDelta;
     for (;;) {
       if (!peek('"')) return false;
-      const bool wanted_key = where == Where::kRoot || where == Where::kFirstChoice || where == Where::kDelta;
-      std::string key;
-      if (!string(wanted_key ? &key : nullptr)) return false;
+      std::string_view key;
+      if (!(wanted_keys ? string(&key, &key_storage_) : string(nullptr, nullptr))) return false;
+      const Where member = wanted_keys ? child(where, key) : Where::kOther;
       skip_space();
       if (!peek(':')) return false;
       ++at_;
       skip_space();
-      if (!value(child(where, key), depth + 1)) return false;
+      if (!value(member, depth + 1)) return false;
       skip_space();
       if (peek('}')) return ++at_, true;
       if (!peek(',')) return false;
@@ -81,7 +104,7 @@ class Scanner {
     }
   }
 
-  static Where child(Where parent, const std::string& key) {
+  static Where child(Where parent, std::string_view key) {
     if (parent == Where::kRoot && key == "error") return Where::kRootError;
     if (parent == Where::kRoot && key == "choices") return Where::kChoices;
     if (parent == Where::kFirstChoice && key == "delta") return Where::kDelta;
@@ -103,28 +126,39 @@ class Scanner {
     }
   }
 
-  // A string at `at_` (on its opening quote); its decoded text goes to `out` when asked for.
-  bool string(std::string* out) {
-    ++at_;
+  // A string at `at_` (on its opening quote). When `out` is given, its text goes there: a view of
+  // the payload when the string holds no escape, else of `storage`, where it is decoded.
+  bool string(std::string_view* out, std::string* storage) {
+    const char* const begin = ++at_;
+    const char* copied = begin;  // once an escape is met: the text before this is in storage
+    bool escaped = false;
     for (;;) {
-      std::size_t plain = at_;
-      while (at_ < text_.size() && kPlain[static_cast<unsigned char>(text_[at_])]) ++at_;
-      if (out) out->append(text_.substr(plain, at_ - plain));
-      if (at_ >= text_.size()) return false;
-      const auto c = static_cast<unsigned char>(text_[at_]);
-      if (c == '"') return ++at_, true;
+      at_ = plain_run_end(at_, end_);
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        if (out && !escaped) *out = std::string_view(begin, static_cast<std::size_t>(at_ - begin));
+        if (out && escaped) *out = storage->append(copied, at_);
+        return ++at_, true;
+      }
       if (c < 0x20) return false;
       if (c == '\\') {
-        if (!escape(out)) return false;
-      } else if (!utf8_sequence(out)) {
+        if (out) {
+          if (!escaped) storage->clear();
+          storage->append(copied, at_);
+          escaped = true;
+        }
+        if (!escape(out ? storage : nullptr)) return false;
+        copied = at_;
+      } else if (!utf8_sequence()) {
         return false;
       }
     }
   }
 
   bool escape(std::string* out) {
-    if (++at_ >= text_.size()) return false;
-    char c = text_[at_++];
+    if (++at_ == end_) return false;
+    char c = *at_++;
     char plain = 0;
     switch (c) {
       case '"': plain = '"'; break;
@@ -143,10 +177,10 @@ class Scanner {
   }
 
   bool hex4(std::uint32_t& value) {
-    if (text_.size() - at_ < 4) return false;
+    if (end_ - at_ < 4) return false;
     value = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = text_[at_++];
+      char c = *at_++;
       int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
       if (digit < 0) return false;
       value = value * 16 + static_cast<std::uint32_t>(digit);
@@ -160,7 +194,7 @@ class Scanner {
     if (code >= 0xDC00 && code <= 0xDFFF) return false;
     if (code >= 0xD800 && code <= 0xDBFF) {
       std::uint32_t low = 0;
-      if (text_.size() - at_ < 2 || text_[at_] != '\\' || text_[at_ + 1] != 'u') return false;
+      if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
       at_ += 2;
       if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -188,9 +222,8 @@ class Scanner {
   }
 
   // One well-formed multi-byte UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF).
-  bool utf8_sequence(std::string* out) {
-    const std::size_t start = at_;
-    const auto lead = static_cast<unsigned char>(text_[at_++]);
+  bool utf8_sequence() {
+    const auto lead = static_cast<unsigned char>(*at_++);
     int needed = 0;
     unsigned char lower = 0x80, upper = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -207,29 +240,30 @@ class Scanner {
       return false;
     }
     for (int i = 0; i < needed; ++i, lower = 0x80, upper = 0xBF) {
-      if (at_ >= text_.size()) return false;
-      const auto next = static_cast<unsigned char>(text_[at_++]);
+      if (at_ == end_) return false;
+      const auto next = static_cast<unsigned char>(*at_++);
       if (next < lower || next > upper) return false;
     }
-    if (out) out->append(text_.substr(start, at_ - start));
     return true;
   }
 
   bool literal(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return false;
+    if (static_cast<std::size_t>(end_ - at_) < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (at_[i] != word[i]) return false;
     at_ += word.size();
     return true;
   }
 
   bool digits() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
-    return at_ > start;
+    const char* const start = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    return at_ != start;
   }
 
   // A JSON number that a double can hold (a larger one is refused, as the document parser does).
   bool number() {
-    const std::size_t start = at_;
+    const char* const start = at_;
     if (peek('-')) ++at_;
     if (peek('0')) {
       ++at_;
@@ -247,28 +281,33 @@ class Scanner {
       if (!digits()) return false;
     }
     if (!exponent && at_ - start < 16) return true;
-    const std::string token(text_.substr(start, at_ - start));
+    const std::string token(start, at_);
     return std::isfinite(std::strtod(token.c_str(), nullptr));
   }
 
-  bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
+  bool peek(char c) const { return at_ != end_ && *at_ == c; }
 
   void skip_space() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+    // Most calls meet no space at all; every JSON space sorts at or below ' '.
+    while (at_ != end_ && static_cast<unsigned char>(*at_) <= ' ' && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r'))
       ++at_;
   }
 
-  std::string_view text_;
-  ChunkFields& fields_;
-  std::size_t at_ = 0;
+  const char* at_;
+  const char* const end_;
   bool too_deep_ = false;
+  bool has_error_ = false;
+  bool has_content_ = false;
+  std::string_view content_;        // the payload's bytes, or content_storage_'s once decoded
+  std::string content_storage_;
+  std::string key_storage_;
 };
 
 }  // namespace
 
 ChunkScan scan_chat_chunk(std::string_view payload, ChunkFields& fields) {
   fields = {};
-  return Scanner(payload, fields).run();
+  return Scanner(payload).run(fields);
 }
 
 }  // namespace zirvanta::conversation

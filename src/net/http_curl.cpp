@@ -205,6 +205,8 @@ std::string cause_of(CURLcode code, CURL* easy, const CurlTransportOptions& opti
   }
 }
 
+constexpr long kReadBufferBytes = 128L << 10;
+
 class CurlTransport final : public HttpTransport {
  public:
   explicit CurlTransport(CurlTransportOptions options) : options_(std::move(options)) {}
@@ -264,6 +266,8 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
       curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
       curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+      // A fast body comes in fewer, larger reads (a slow one still arrives as it comes).
+      curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReadBufferBytes);
       curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
       curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);

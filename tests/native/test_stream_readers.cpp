@@ -187,6 +187,8 @@ TEST(ChatChunkScan, AgreesWithTheWholeDocumentParser) {
       R"({"choices":[{"delta":{"content":"plain"}}]})",
       R"({"choices":[{"delta":{"cont\u0065nt":"\ud83d\ude00 \n\"q\" \/ \u00e9"}}]})",
       R"({"choices":[{"delta":{"content":"first","content":null}}]})",
+      R"({"choices":[{"delta":{"content":"a\nb","\u0078":"c\td"}}]})",
+      R"({"choices":[{"delta":{"content":"a\u00e9","content":"\"second\""}}]})",
       R"({"choices":[{"delta":{"content":"a"}}],"choices":[]})",
       R"({"choices":[{"delta":{"content":"a"},"delta":{}}]})",
       R"({"choices":[{"delta":{"content":"a"}},{"delta":{"content":"second"}}]})",
@@ -219,6 +221,30 @@ TEST(ChatChunkScan, AgreesWithTheWholeDocumentParser) {
   }
   ChunkFields fields;
   EXPECT_EQ(scan_chat_chunk(std::string(100, '[') + std::string(100, ']'), fields), ChunkScan::kTooDeep);
+}
+
+// Strings are read several bytes at a time: a byte that ends the plain run (quote, backslash,
+// control, the start of a multi-byte character, a bad byte) is found wherever it stands, in the
+// content and in a key, in strings of every length around a word.
+TEST(ChatChunkScan, FindsEveryKindOfByteAtEveryPlaceInAString) {
+  const std::string specials[] = {"\\\"", "\\\\", "\\n", "\\u00e9", "\\ud83d\\ude00", "\"", "\\", "\x01", "\x1f",
+                                  "\x7f", " ", "\xC3\xA9", "\xE2\x80\xA8", "\xF0\x9F\x98\x80", "\xC3", "\xFF", "\x80", "\xED\xA0\x80"};
+  for (const std::string& special : specials) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}}) {
+        const std::string text = std::string(before, 'a') + special + std::string(after, 'b');
+        for (const std::string& payload : {R"({"choices":[{"delta":{"content":")" + text + R"("}}]})",
+                                           R"({"choices":[{"delta":{")" + text + R"(":"x","content":"y"}}]})",
+                                           R"({")" + text + R"(":1,"error":null})"}) {
+          ChunkFields scanned, parsed;
+          const bool is_json = parse_chat_chunk(payload, parsed);
+          ASSERT_EQ(scan_chat_chunk(payload, scanned), is_json ? ChunkScan::kFields : ChunkScan::kNotJson) << payload;
+          EXPECT_EQ(scanned.has_error, parsed.has_error) << payload;
+          EXPECT_EQ(scanned.content, parsed.content) << payload;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -55,10 +55,8 @@ const std::string& deliver_call() {
 }
 constexpr std::string_view kDeliverEnd = "]'));";
 
-/// `json` as it stands inside a single-quoted script string.
-std::string in_script_string(const std::string& json) {
-  std::string out;
-  out.reserve(json.size() + json.size() / 16 + 8);
+/// Appends `json` as it stands inside a single-quoted script string.
+void append_in_script_string(std::string& out, std::string_view json) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i < json.size(); ++i) {
     std::string_view escaped;
@@ -81,7 +79,6 @@ std::string in_script_string(const std::string& json) {
     i += length - 1;
   }
   out.append(json, copied);
-  return out;
 }
 
 }  // namespace
@@ -136,20 +133,20 @@ void PageQueue::push_events(const std::string& event, const std::string* payload
   std::vector<Item> items;
   items.reserve(targets.size());
   for (const Listener& listener : targets) {
-    std::string entry;
-    entry.reserve(head.size() + bytes + 32);
+    std::string entry;  // written straight in its script form
+    entry.reserve(head.size() + bytes + bytes / 16 + 32);
     entry += '[';
     entry += std::to_string(listener.handler_id);
     entry += ',';
-    entry += head;
+    append_in_script_string(entry, head);
     entry += std::to_string(listener.id);
     entry += as_run ? "},[" : ",\"payload\":";
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) entry += ',';
-      entry += payloads[i];
+      append_in_script_string(entry, payloads[i]);
     }
     entry += as_run ? "]]" : "}]";
-    items.push_back(Item{false, nullptr, true, in_script_string(entry)});
+    items.push_back(Item{false, nullptr, true, std::move(entry)});
   }
   push(std::move(items));
 }

@@ -1,6 +1,8 @@
 #include "conversation/chunk_scan.hpp"
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -44,7 +46,7 @@ enum class Where { kOther, kRoot, kRootError, kChoices, kFirstChoice, kDelta, kC
 // the end: no store on the way can alias the cursor, so it stays in registers.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  explicit Scanner(std::string_view text) : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
 
   ChunkScan run(ChunkFields& fields) {
     skip_space();
@@ -54,6 +56,21 @@ class Scanner {
     fields.has_error = has_error_;
     if (has_content_) fields.content.emplace(content_);
     return ChunkScan::kFields;
+  }
+
+  /// After run: where the string that gave the content starts and ends (its quotes included).
+  std::optional<std::pair<std::size_t, std::size_t>> content_token() const {
+    if (!has_content_) return std::nullopt;
+    return std::pair{content_begin_, content_end_};
+  }
+
+  /// The string token at `offset`, read as content is; its end, or nothing when it is not one.
+  std::optional<std::size_t> content_string_at(std::size_t offset, std::string& text) {
+    at_ = begin_ + offset;
+    std::string_view read;
+    if (!peek('"') || !string(&read, &content_storage_)) return std::nullopt;
+    text.assign(read);
+    return static_cast<std::size_t>(at_ - begin_);
   }
 
  private:
@@ -71,8 +88,10 @@ class Scanner {
       case '{': return object(where, depth);
       case '[': return array(where, depth);
       case '"':
-        if (where != Where::kContent) return string(nullptr, nullptr);
+        if (where != Where::kContent) return skip_string();
+        content_begin_ = static_cast<std::size_t>(at_ - begin_);
         has_content_ = string(&content_, &content_storage_);
+        content_end_ = static_cast<std::size_t>(at_ - begin_);
         return has_content_;
       case 't': return literal("true");
       case 'f': return literal("false");
@@ -89,7 +108,7 @@ class Scanner {
     for (;;) {
       if (!peek('"')) return false;
       std::string_view key;
-      if (!(wanted_keys ? string(&key, &key_storage_) : string(nullptr, nullptr))) return false;
+      if (!(wanted_keys ? string(&key, &key_storage_) : skip_string())) return false;
       const Where member = wanted_keys ? child(where, key) : Where::kOther;
       skip_space();
       if (!peek(':')) return false;
@@ -153,6 +172,18 @@ class Scanner {
       } else if (!utf8_sequence()) {
         return false;
       }
+    }
+  }
+
+  // A string whose text is not needed: the common case, kept small.
+  bool skip_string() {
+    ++at_;
+    for (;;) {
+      at_ = plain_run_end(at_, end_);
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') return ++at_, true;
+      if (c < 0x20 || !(c == '\\' ? escape(nullptr) : utf8_sequence())) return false;
     }
   }
 
@@ -293,11 +324,13 @@ class Scanner {
       ++at_;
   }
 
+  const char* const begin_;
   const char* at_;
   const char* const end_;
   bool too_deep_ = false;
   bool has_error_ = false;
   bool has_content_ = false;
+  std::size_t content_begin_ = 0, content_end_ = 0;
   std::string_view content_;        // the payload's bytes, or content_storage_'s once decoded
   std::string content_storage_;
   std::string key_storage_;
@@ -308,6 +341,33 @@ class Scanner {
 ChunkScan scan_chat_chunk(std::string_view payload, ChunkFields& fields) {
   fields = {};
   return Scanner(payload).run(fields);
+}
+
+ChunkScan ChatChunkScanner::scan(std::string_view payload, ChunkFields& fields) {
+  fields = {};
+  // The chunk is the last one with another content string: the bytes around that string hold
+  // the same members and values, so it answers as the last one did, with this string's text.
+  // The string ends where its own closing quote stands, so what follows is compared whole.
+  if (known_ && payload.size() > before_.size() + after_.size() && payload.starts_with(before_) &&
+      payload.ends_with(after_)) {
+    std::string text;
+    std::optional<std::size_t> end = Scanner(payload).content_string_at(before_.size(), text);
+    if (end && payload.size() - *end == after_.size()) {
+      fields.has_error = has_error_;
+      fields.content = std::move(text);
+      return ChunkScan::kFields;
+    }
+  }
+  Scanner scanner(payload);
+  const ChunkScan scan = scanner.run(fields);
+  const auto token = scan == ChunkScan::kFields ? scanner.content_token() : std::nullopt;
+  known_ = token.has_value();
+  if (known_) {
+    before_.assign(payload.substr(0, token->first));
+    after_.assign(payload.substr(token->second));
+    has_error_ = fields.has_error;
+  }
+  return scan;
 }
 
 }  // namespace zirvanta::conversation

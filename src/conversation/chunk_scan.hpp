@@ -19,4 +19,18 @@ enum class ChunkScan { kFields, kNotJson, kTooDeep };
 /// scanner follows (the caller then parses it whole).
 ChunkScan scan_chat_chunk(std::string_view payload, ChunkFields& fields);
 
+/// scan_chat_chunk for the chunks of one stream, in order, with the same answers. A stream's
+/// chunks mostly differ only in their text: a chunk that has the last scanned one's bytes before
+/// and after its content string has only that string read.
+class ChatChunkScanner {
+ public:
+  ChunkScan scan(std::string_view payload, ChunkFields& fields);
+
+ private:
+  bool known_ = false;  // the last chunk was JSON and its content came from a string
+  std::string before_;  // its bytes before that string
+  std::string after_;   // and after it
+  bool has_error_ = false;
+};
+
 }  // namespace zirvanta::conversation

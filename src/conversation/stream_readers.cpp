@@ -1,5 +1,7 @@
 #include "conversation/stream_readers.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "conversation/chunk_scan.hpp"
@@ -34,15 +36,25 @@ class OpenAiStreamReader : public StreamReader {
  private:
   bool read_line(std::string_view line, std::vector<std::string>& pieces) {
     if (!line.starts_with("data:")) return true;
+    const std::string_view bytes = line.substr(5);
+    ChunkFields fields;
+    // A chunk that scans as JSON is valid UTF-8, so its bytes read in place give what their lossy
+    // text would: the common case skips the separate UTF-8 pass (when only ASCII was trimmed).
+    std::string_view payload = net::trim_unicode_whitespace(bytes);
+    if (only_ascii_around(bytes, payload) && chunks_.scan(payload, fields) == ChunkScan::kFields)
+      return take(payload, fields, pieces);
     std::string storage;
-    std::string_view payload = net::trim_unicode_whitespace(net::utf8_text(line.substr(5), storage));
+    payload = net::trim_unicode_whitespace(net::utf8_text(bytes, storage));
     if (payload == "[DONE]") {
       stop();
       return false;
     }
-    ChunkFields fields;
-    ChunkScan scan = scan_chat_chunk(payload, fields);
+    ChunkScan scan = chunks_.scan(payload, fields);
     if (scan == ChunkScan::kNotJson || (scan == ChunkScan::kTooDeep && !parse_chat_chunk(payload, fields))) return true;
+    return take(payload, fields, pieces);
+  }
+
+  bool take(std::string_view payload, ChunkFields& fields, std::vector<std::string>& pieces) {
     if (fields.has_error) {
       fail(provider_id_ + " Error: " + std::string(payload));
       return false;
@@ -51,8 +63,18 @@ class OpenAiStreamReader : public StreamReader {
     return true;
   }
 
+  // `inner` (a part of `outer`) has only ASCII bytes of `outer` around it.
+  static bool only_ascii_around(std::string_view outer, std::string_view inner) {
+    const std::size_t front = static_cast<std::size_t>(inner.data() - outer.data());
+    auto ascii = [](std::string_view part) {
+      return std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    return ascii(outer.substr(0, front)) && ascii(outer.substr(front + inner.size()));
+  }
+
   std::string provider_id_;
   LineSplitter lines_;
+  ChatChunkScanner chunks_;
 };
 
 // "data: " lines of the messages stream; text comes in content_block_delta events.

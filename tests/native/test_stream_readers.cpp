@@ -79,6 +79,10 @@ std::vector<Fixture> fixtures() {
       {"openai_invalid_bytes_and_a_lone_carriage_return", Kind::kOpenAi,
        delta("\"a\xff" "b\"") + "\n" + delta(R"("lost")") + "\r" + delta(R"("too")") + "\n",
        {{"a\xEF\xBF\xBD" "b"}, std::nullopt}},
+      {"openai_unicode_spaces_around_a_chunk_and_a_bad_sequence_before_one", Kind::kOpenAi,
+       "data:\xE2\x80\xA8" + delta(R"("nbsp")").substr(5) + "\xC2\xA0\n" + "data:\xE2\xC0\xA8" + delta(R"("bad")").substr(5) +
+           "\n" + delta(R"("end")") + "\n",
+       {{"nbsp", "end"}, std::nullopt}},
       {"openai_final_line_without_line_feed_is_dropped", Kind::kOpenAi, delta(R"("kept")") + "\n" + delta(R"("cut")"),
        {{"kept"}, std::nullopt}},
       {"openai_error_line_ends_the_stream", Kind::kOpenAi,
@@ -221,6 +225,41 @@ TEST(ChatChunkScan, AgreesWithTheWholeDocumentParser) {
   }
   ChunkFields fields;
   EXPECT_EQ(scan_chat_chunk(std::string(100, '[') + std::string(100, ']'), fields), ChunkScan::kTooDeep);
+}
+
+// A stream's chunks read one after another answer as each read alone, also when a chunk has the
+// last one's bytes around a text that is not a plain string, or that ends early.
+TEST(ChatChunkScan, ChunksOfOneStreamAnswerAsEachAlone) {
+  const std::vector<std::vector<std::string>> streams = {
+      {R"({"id":"c","choices":[{"index":0,"delta":{"content":"one"},"finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"two \"q\" \n \u00e9\ud83d\ude00"},"finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":""},"finish_reason":null}]})",
+       "{\"id\":\"c\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"h\xC3\xA9 \xE2\x80\xA8\"},\"finish_reason\":null}]}",
+       "{\"id\":\"c\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"\xFF\"},\"finish_reason\":null}]}",
+       "{\"id\":\"c\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"tab\there\"},\"finish_reason\":null}]}",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"bad \q"},"finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":null},"finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"early"},"finish_reason":null}]}"},"finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"x"}, "finish_reason":null}]})",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"x"},"finish_reason":null}]} )",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"x"},"finish_reason":null}]}])",
+       R"({"id":"c","choices":[{"index":0,"delta":{"content":"after all"},"finish_reason":null}]})"},
+      {R"({"choices":[{"delta":{"content":"a","content":"b"}}]})", R"({"choices":[{"delta":{"content":"a","content":"c"}}]})",
+       R"({"choices":[{"delta":{"content":"z","content":"c"}}]})"},
+      {R"({"choices":[{"delta":{"content":"a"},"delta":{}}]})", R"({"choices":[{"delta":{"content":"b"},"delta":{}}]})"},
+      {R"({"error":{"code":1},"choices":[{"delta":{"content":"a"}}]})", R"({"error":{"code":1},"choices":[{"delta":{"content":"b"}}]})",
+       R"({"error":null,"choices":[{"delta":{"content":"b"}}]})"},
+  };
+  for (const auto& chunks : streams) {
+    ChatChunkScanner stream;
+    for (const std::string& payload : chunks) {
+      ChunkFields scanned, parsed;
+      const bool is_json = parse_chat_chunk(payload, parsed);
+      ASSERT_EQ(stream.scan(payload, scanned), is_json ? ChunkScan::kFields : ChunkScan::kNotJson) << payload;
+      EXPECT_EQ(scanned.has_error, parsed.has_error) << payload;
+      EXPECT_EQ(scanned.content, parsed.content) << payload;
+    }
+  }
 }
 
 // Strings are read several bytes at a time: a byte that ends the plain run (quote, backslash,

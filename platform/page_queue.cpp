@@ -1,5 +1,7 @@
 #include "platform/page_queue.hpp"
 
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/gobject_ptr.hpp"
@@ -55,10 +57,18 @@ const std::string& deliver_call() {
 }
 constexpr std::string_view kDeliverEnd = "]'));";
 
+/// The bytes that may need writing otherwise inside a single-quoted script string.
+constexpr std::array<bool, 256> kScriptSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {'\\', '\'', '\n', '\r', '\xE2'}) special[c] = true;
+  return special;
+}();
+
 /// Appends `json` as it stands inside a single-quoted script string.
 void append_in_script_string(std::string& out, std::string_view json) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i < json.size(); ++i) {
+    if (!kScriptSpecial[static_cast<unsigned char>(json[i])]) continue;
     std::string_view escaped;
     std::size_t length = 1;
     switch (json[i]) {

@@ -1,19 +1,17 @@
 #include "conversation/chunk_scan.hpp"
 
 #include <array>
-#include <optional>
-#include <utility>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace zirvanta::conversation {
 
 namespace {
-
-constexpr int kMaxDepth = 64;
 
 // The bytes a string holds as they are: ASCII that is not a control, a quote or a backslash.
 constexpr std::array<bool, 256> kPlain = [] {
@@ -22,9 +20,11 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
-// Where the run of plain bytes from `at` ends, eight at a time. In each mask the lowest flagged
-// byte is the first one that is not plain: the subtractions only borrow upwards from a match.
-const char* plain_run_end(const char* at, const char* end) {
+}  // namespace
+
+// Eight bytes at a time. In each mask the lowest flagged byte is the first one that is not
+// plain: the subtractions only borrow upwards from a match.
+const char* json_plain_run_end(const char* at, const char* end) {
   static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   for (; end - at >= 8; at += 8) {
@@ -38,6 +38,10 @@ const char* plain_run_end(const char* at, const char* end) {
   while (at != end && kPlain[static_cast<unsigned char>(*at)]) ++at;
   return at;
 }
+
+namespace {
+
+constexpr int kMaxDepth = 64;
 
 // Where a value stands, as far as the two wanted members are concerned.
 enum class Where { kOther, kRoot, kRootError, kChoices, kFirstChoice, kDelta, kContent };
@@ -152,7 +156,7 @@ class Scanner {
     const char* copied = begin;  // once an escape is met: the text before this is in storage
     bool escaped = false;
     for (;;) {
-      at_ = plain_run_end(at_, end_);
+      at_ = json_plain_run_end(at_, end_);
       if (at_ == end_) return false;
       const auto c = static_cast<unsigned char>(*at_);
       if (c == '"') {
@@ -179,7 +183,7 @@ class Scanner {
   bool skip_string() {
     ++at_;
     for (;;) {
-      at_ = plain_run_end(at_, end_);
+      at_ = json_plain_run_end(at_, end_);
       if (at_ == end_) return false;
       const auto c = static_cast<unsigned char>(*at_);
       if (c == '"') return ++at_, true;

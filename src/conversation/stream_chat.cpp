@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "conversation/chat_requests.hpp"
+#include "conversation/chunk_scan.hpp"
 #include "credentials/credential_store.hpp"
 #include "net/base_url.hpp"
 
@@ -23,10 +24,14 @@ std::string json_string(const std::string& piece) {
   std::string out;
   out.reserve(piece.size() + 2);
   out += '"';
-  for (char c : piece) {
-    const auto byte = static_cast<unsigned char>(c);
+  const char* const end = piece.data() + piece.size();
+  for (const char* at = piece.data();;) {
+    const char* plain = json_plain_run_end(at, end);
+    out.append(at, plain);
+    if (plain == end) break;
+    const auto byte = static_cast<unsigned char>(*plain);
     if (byte >= 0x80) return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    switch (c) {
+    switch (byte) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\b': out += "\\b"; break;
@@ -35,14 +40,11 @@ std::string json_string(const std::string& piece) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
     }
+    at = plain + 1;
   }
   out += '"';
   return out;

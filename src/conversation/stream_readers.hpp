@@ -16,47 +16,63 @@ inline constexpr std::size_t kMaxStreamEventBytes = std::size_t{16} << 20;
 inline constexpr std::string_view kOverlongEvent = "The provider's stream sent an event longer than 16 MiB; the answer was stopped.";
 
 /// Cuts a byte stream into lines at "\n", whatever the chunking. Lines come out without their
-/// "\n" and without the "\r"s before it; the buffer is consumed by offset and compacted once a feed.
+/// "\n" and without the "\r"s before it. Only an unfinished line is held (and the lines left
+/// unread after a stop); the lines a feed completes are read where they stand in it.
 /// An unfinished line longer than kMaxStreamEventBytes is dropped and marks the splitter overlong.
 class LineSplitter {
  public:
-  /// Appends `bytes`; calls `on_line(std::string_view)` for every line they complete, in order,
+  /// Reads `bytes`; calls `on_line(std::string_view)` for every line they complete, in order,
   /// until it returns false (the lines after that stay unread).
   template <typename OnLine>
   void feed(std::string_view bytes, OnLine&& on_line) {
-    buffer_.append(bytes);
-    while (start_ < buffer_.size()) {
-      std::size_t end = buffer_.find('\n', scanned_);
-      if (end == std::string::npos) {
-        scanned_ = buffer_.size();
-        break;
+    if (!buffer_.empty()) {
+      // The held line ends at the first "\n" of these bytes, if any.
+      const std::size_t end = bytes.find('\n');
+      const std::size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
+      buffer_.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      if ((end != std::string_view::npos || holds_lines_) && !read_lines(std::string_view(buffer_), on_line)) {
+        buffer_.append(bytes);
+        bytes = {};
       }
-      std::string_view line(buffer_.data() + start_, end - start_);
-      start_ = scanned_ = end + 1;
-      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!on_line(line)) break;
     }
-    compact();
+    if (!bytes.empty()) read_lines(bytes, on_line);
     if (buffer_.size() > kMaxStreamEventBytes) {
       overlong_ = true;
       buffer_.clear();
-      scanned_ = 0;
     }
   }
   /// An unfinished line grew past the limit.
   bool overlong() const { return overlong_; }
   /// The unterminated rest of the stream.
-  std::string_view rest() const { return std::string_view(buffer_).substr(start_); }
+  std::string_view rest() const { return buffer_; }
 
  private:
-  void compact() {
-    buffer_.erase(0, start_);
-    scanned_ -= start_;
-    start_ = 0;
+  /// Reads the lines of `text` (which may be buffer_ itself); what follows the last line read is
+  /// held. False when `on_line` stopped.
+  template <typename OnLine>
+  bool read_lines(std::string_view text, OnLine& on_line) {
+    std::size_t start = 0;
+    bool go_on = true;
+    while (go_on) {
+      const std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) break;
+      std::string_view line = text.substr(start, end - start);
+      start = end + 1;
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      go_on = on_line(line);
+    }
+    if (text.data() == buffer_.data()) {
+      buffer_.erase(0, start);
+    } else {
+      buffer_.append(text.substr(start));
+    }
+    holds_lines_ = !go_on;
+    return go_on;
   }
-  std::string buffer_;
-  std::size_t start_ = 0;    // first byte of the unfinished line
-  std::size_t scanned_ = 0;  // no "\n" before this offset after start_
+
+  std::string buffer_;        // the unfinished line (and, after a stop, the lines left unread)
+  bool holds_lines_ = false;  // buffer_ may hold whole lines: the ones left unread by a stop
   bool overlong_ = false;
 };
 

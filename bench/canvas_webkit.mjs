@@ -18,6 +18,8 @@ import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, NODE
 import { pssKiB, webProcessCpu } from "./processes.mjs";
 
 const ROUNDS = Number(process.env.CANVAS_ROUNDS ?? 3);
+// CANVAS_ONLY=mixed or CANVAS_ONLY=text measures that canvas alone; `make bench` measures both.
+const ONLY = process.env.CANVAS_ONLY ?? "";
 const WARM_FRAMES = 10;
 const FRAMES = 120;
 const FRAME_BUDGET_MS = 20000; // a drag of very slow frames ends after this many milliseconds
@@ -177,7 +179,9 @@ async function main() {
   const f = (value, digits = 1) => (Number.isFinite(value) ? value.toFixed(digits) : "n/a");
   try {
     console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);
-    for (const canvas of [MIXED_CANVAS, TEXT_CANVAS]) {
+    const chosen = { mixed: [MIXED_CANVAS], text: [TEXT_CANVAS], "": [MIXED_CANVAS, TEXT_CANVAS] }[ONLY];
+    if (!chosen) throw new Error(`CANVAS_ONLY must be "mixed" or "text", not ${JSON.stringify(ONLY)}`);
+    for (const canvas of chosen) {
       const results = { canvas: [], bare: [] };
       for (let round = 0; round < ROUNDS; round++) {
         for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measure(driver, kind, canvas));

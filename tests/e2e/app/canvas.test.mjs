@@ -248,7 +248,7 @@ describe("the canvas in the app", () => {
     }
   });
 
-  it("runs the edges' pulse at rest and rests it while a node is dragged", async () => {
+  it("runs the edges' pulse at rest and rests it while a node is dragged or a node's text box has the focus", async () => {
     const app = await driver.newSession();
     try {
       await openCanvas(app, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
@@ -272,6 +272,13 @@ describe("the canvas in the app", () => {
       await pulse("running");
       const { nodes } = JSON.parse(await app.execute("return localStorage.getItem(arguments[0])", KEY));
       assert.ok(nodes.find((node) => node.id === "t").position.x > 0, "the node was moved");
+
+      const area = await app.post("/element", { using: "css selector", value: '.react-flow__node[data-id="t"] textarea' });
+      await app.post(`/element/${area[ELEMENT]}/click`);
+      await pulse("paused");
+      await app.post(`/element/${area[ELEMENT]}/value`, { text: "typed" });
+      await app.execute(`document.activeElement.blur(); return null`);
+      await pulse("running");
     } finally {
       await app.close();
     }

@@ -57,6 +57,9 @@ const std::string& deliver_call() {
 }
 constexpr std::string_view kDeliverEnd = "]'));";
 
+/// Batches sent to the page and not yet finished there, at the most.
+constexpr int kBatchesInPage = 2;
+
 /// The bytes that may need writing otherwise inside a single-quoted script string.
 constexpr std::array<bool, 256> kScriptSpecial = [] {
   std::array<bool, 256> special{};
@@ -205,7 +208,7 @@ void PageQueue::on_evaluated(GObject* view, GAsyncResult* result, gpointer self)
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(value);
   PageQueue& self_queue = **queue;
-  if (--self_queue.evaluating_ > 0) return;
+  if (--self_queue.evaluating_ >= kBatchesInPage) return;
   bool pending;
   {
     std::lock_guard lock(self_queue.mutex_);
@@ -220,9 +223,10 @@ gboolean PageQueue::drain_on_main(gpointer self) {
 }
 
 void PageQueue::drain() {
-  // While the page still runs a batch, what comes meanwhile waits for it and leaves as one batch
-  // when it ends: a fast stream gets few large evaluations instead of many small ones.
-  if (evaluating_ > 0) return;  // drain_scheduled_ stays set: on_evaluated drains
+  // While the page holds kBatchesInPage batches, what comes meanwhile waits and leaves as one
+  // batch when one ends: a fast stream gets few large evaluations instead of many small ones,
+  // and the page has the next at hand when it finishes one.
+  if (evaluating_ >= kBatchesInPage) return;  // drain_scheduled_ stays set: on_evaluated drains
   std::vector<Item> batch;
   WebKitWebView* view;
   {

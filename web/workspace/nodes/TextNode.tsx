@@ -23,6 +23,44 @@ export function enlargedTextStyle(node: CanvasNode): CanvasNode["style"] | null 
   return { ...node.style, width: Math.max(min.width, width), height: Math.max(min.height, height) };
 }
 
+interface DrawnTextNode {
+  id: string;
+  flow: ReturnType<typeof useStoreApi>;
+  measure: (ids: string[]) => void;
+}
+
+let drawnTextNodes: DrawnTextNode[] | null = null;
+
+/**
+ * Raises every text node drawn in one commit to its minimum in one change, and has the flow
+ * measure the others together. A canvas opens by drawing all its nodes in one commit: one
+ * change a node saved the whole canvas and laid out every node again once for each of them.
+ */
+function settleDrawnTextNodes(drawn: DrawnTextNode[]): void {
+  const ids = new Set(drawn.map((node) => node.id));
+  const enlarged = new Set<string>();
+  useCanvasFlowStore.getState().setNodes((nodes) => {
+    const next = nodes.map((node) => {
+      const style = ids.has(node.id) ? enlargedTextStyle(node) : null;
+      if (!style) return node;
+      enlarged.add(node.id);
+      return { ...node, style };
+    });
+    // The list itself when nothing grows, so opening a canvas does not save it.
+    return enlarged.size > 0 ? next : nodes;
+  });
+  // While the view's first fit waits for node sizes, measuring these nodes now would run it
+  // before the others are measured; the flow measures every newly drawn node anyway.
+  const unmeasured = new Map<DrawnTextNode["flow"], { measure: DrawnTextNode["measure"]; ids: string[] }>();
+  for (const node of drawn) {
+    if (enlarged.has(node.id) || node.flow.getState().fitViewQueued) continue;
+    const inFlow = unmeasured.get(node.flow) ?? { measure: node.measure, ids: [] };
+    inFlow.ids.push(node.id);
+    unmeasured.set(node.flow, inFlow);
+  }
+  for (const { measure, ids } of unmeasured.values()) measure(ids);
+}
+
 export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
@@ -30,18 +68,14 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
   const tokens = useTokenCount(text);
 
   useEffect(() => {
-    let enlarged = false;
-    useCanvasFlowStore.getState().setNodes((nodes) => {
-      const node = nodes.find((candidate) => candidate.id === id);
-      const style = node ? enlargedTextStyle(node) : null;
-      // The list itself when nothing grows, so opening a canvas does not save it once per node.
-      if (!style) return nodes;
-      enlarged = true;
-      return nodes.map((candidate) => (candidate === node ? { ...candidate, style } : candidate));
-    });
-    // While the view's first fit waits for node sizes, measuring this node alone would run it
-    // before the others are measured; the flow measures every newly drawn node anyway.
-    if (!enlarged && !flow.getState().fitViewQueued) updateNodeInternals(id);
+    if (!drawnTextNodes) {
+      const drawn: DrawnTextNode[] = (drawnTextNodes = []);
+      queueMicrotask(() => {
+        drawnTextNodes = null;
+        settleDrawnTextNodes(drawn);
+      });
+    }
+    drawnTextNodes.push({ id, flow, measure: updateNodeInternals });
     // Once, when the node is first drawn.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -14,7 +14,7 @@
 import fs from "node:fs";
 import { pathToFileURL } from "node:url";
 import { appBinary, startDriver } from "../tests/e2e/app/webdriver.mjs";
-import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, NODE_COUNT, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
+import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
 import { pssKiB, webProcessCpu } from "./processes.mjs";
 
 const ROUNDS = Number(process.env.CANVAS_ROUNDS ?? 3);
@@ -30,37 +30,50 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** The app started for the session just made: the newest process of the test build with the bare page. */
-function appPid() {
-  const mine = fs
-    .readdirSync("/proc")
-    .filter((entry) => /^\d+$/.test(entry))
-    .filter((pid) => {
-      try {
-        const args = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-        return args[0] === appBinary && args.includes(`--bench-bare-page=${bareOut}`);
-      } catch {
-        return false;
-      }
-    })
-    .map(Number);
-  if (mine.length === 0) throw new Error("the app's process was not found");
-  return Math.max(...mine);
+/** When a process started, in clock ticks since boot. */
+function startTime(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[19]);
 }
 
-export async function open(driver, kind, flow) {
+/** The app started for the session just made: the newest process of the test build with the bare page. */
+export function appPid() {
+  let newest = null;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const args = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0");
+      if (args[0] !== appBinary || !args.includes(`--bench-bare-page=${bareOut}`)) continue;
+      const started = startTime(entry);
+      // Ids wrap around: the newest is the one started last, not the highest.
+      if (!newest || started > newest.started) newest = { pid: Number(entry), started };
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  if (!newest) throw new Error("the app's process was not found");
+  return newest.pid;
+}
+
+/**
+ * Opens `flow` in a fresh app as the canvas or the bare page (`bare`, made from `flow` unless
+ * given); `started` hears of the app's session and process first.
+ */
+export async function open(driver, kind, flow, started = () => {}, bare = bareFlow(flow)) {
   const app = await driver.newSession([`--bench-bare-page=${bareOut}`]);
   const pid = appPid();
+  started(app, pid);
   await app.post("/timeouts", { script: 10 * 60 * 1000 }); // a slow canvas draws a frame in seconds
+  const count = flow.nodes.length;
   const now = new Date().toISOString();
-  const workspace = { state: { canvases: [{ id: "bench", title: "Bench", createdAt: now, updatedAt: now, nodesCount: NODE_COUNT }], activeCanvasId: "bench" }, version: 0 };
+  const workspace = { state: { canvases: [{ id: "bench", title: "Bench", createdAt: now, updatedAt: now, nodesCount: count }], activeCanvasId: "bench" }, version: 0 };
   await app.execute(
     `localStorage.clear();
      localStorage.setItem("zirvant-workspace", arguments[0]);
      localStorage.setItem("flow-data-bench", arguments[1]);
      localStorage.setItem("bare-flow", arguments[2]);
      return null`,
-    JSON.stringify(workspace), JSON.stringify(flow), JSON.stringify(bareFlow(flow)),
+    JSON.stringify(workspace), JSON.stringify(flow), JSON.stringify(bare),
   );
   await app.execute(`location.href = arguments[0]; return null`, kind === "canvas" ? "/canvas" : "/bare/index.html");
   await app.waitFor(`return document.readyState === "complete" && location.pathname === ${JSON.stringify(kind === "canvas" ? "/canvas" : "/bare/index.html")}`);
@@ -69,7 +82,7 @@ export async function open(driver, kind, flow) {
       const nodes = document.querySelectorAll(".react-flow__node");
       if (nodes.length === arguments[0] && [...nodes].every((node) => getComputedStyle(node).visibility === "visible")) return performance.now();
       await new Promise(requestAnimationFrame);
-    }`, NODE_COUNT);
+    }`, count);
   return { app, pid, openMs: openMs.value };
 }
 

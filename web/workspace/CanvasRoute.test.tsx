@@ -2,12 +2,15 @@ import { render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { resetStorageForTests } from "@/storage/storage";
+import { largeCanvasNotice, MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "@/workspace/canvasFiles/validate";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
 import { CanvasRoute } from "./CanvasRoute";
 import "@/test/registrations";
 
 // What the route loads is tested here, not the flow it draws.
+const toast = vi.hoisted(() => ({ warning: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
 vi.mock("./canvas/CanvasView", () => ({ CanvasView: () => <main data-page="canvas-view" /> }));
 
 const STORED = JSON.stringify({
@@ -40,6 +43,7 @@ beforeEach(() => {
   useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
   resetStorageForTests();
   localStorage.setItem("flow-data-c1", STORED);
+  toast.warning.mockReset();
 });
 
 describe("opening a canvas", () => {
@@ -64,5 +68,22 @@ describe("opening a canvas", () => {
     expect(readsOf("c1", renderRoute)).toBe(0);
     expect(document.querySelector("[data-page=home]")).not.toBeNull();
     expect(useCanvasFlowStore.getState().currentCanvasId).toBeNull();
+  });
+
+  it.each([
+    ["nodes", MAX_CANVAS_NODES + 1, 0, true],
+    ["edges", 2, MAX_CANVAS_EDGES + 1, true],
+    ["neither", MAX_CANVAS_NODES, MAX_CANVAS_EDGES, false],
+  ])("opens a stored canvas with more %s than an import may hold, whole, and says why it is slow", (_label, nodeCount, edgeCount, warned) => {
+    const nodes = Array.from({ length: nodeCount }, (_, i) => ({ id: `n${i}`, type: "text", position: { x: i, y: 0 }, data: {} }));
+    const edges = Array.from({ length: edgeCount }, (_, i) => ({ id: `e${i}`, source: "n0", target: "n1" }));
+    localStorage.setItem("flow-data-c1", JSON.stringify({ nodes, edges }));
+    useWorkspaceStore.getState().openCanvas("c1");
+    renderRoute();
+    const loaded = useCanvasFlowStore.getState();
+    expect([loaded.nodes.length, loaded.edges.length]).toEqual([nodeCount, edgeCount]);
+    expect(JSON.parse(localStorage.getItem("flow-data-c1")!).nodes).toHaveLength(nodeCount);
+    if (warned) expect(toast.warning).toHaveBeenCalledExactlyOnceWith("Large canvas", { description: largeCanvasNotice(nodeCount, edgeCount) });
+    else expect(toast.warning).not.toHaveBeenCalled();
   });
 });

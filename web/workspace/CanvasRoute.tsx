@@ -1,9 +1,11 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { ReactFlowProvider } from "@xyflow/react";
+import { toast } from "sonner";
+import { largeCanvasNotice } from "./canvasFiles/validate";
 import { CanvasView } from "./canvas/CanvasView";
 import { installFileDropGuard } from "./canvas/fileDropGuard";
-import { flushCanvasSave, isCanvasOpen } from "./stores/canvasFlowStore";
+import { flushCanvasSave, isCanvasOpen, useCanvasFlowStore } from "./stores/canvasFlowStore";
 import { useWorkspaceStore } from "./stores/workspaceStore";
 
 installFileDropGuard();
@@ -12,6 +14,7 @@ export function CanvasRoute() {
   const navigate = useNavigate();
   const activeCanvasId = useWorkspaceStore((state) => state.activeCanvasId);
   const openCanvas = useWorkspaceStore((state) => state.openCanvas);
+  const loadedCanvasId = useCanvasFlowStore((state) => state.currentCanvasId);
 
   // Whoever makes a canvas active opens it; the route opens only one that is active but not
   // loaded (the active canvas kept across a restart).
@@ -19,6 +22,14 @@ export function CanvasRoute() {
     if (!activeCanvasId) navigate("/");
     else if (!isCanvasOpen(activeCanvasId)) openCanvas(activeCanvasId);
   }, [activeCanvasId, openCanvas, navigate]);
+
+  // A stored canvas larger than an import may be opens all the same, with a word on why it is slow.
+  useEffect(() => {
+    if (!loadedCanvasId) return;
+    const { nodes, edges } = useCanvasFlowStore.getState();
+    const notice = largeCanvasNotice(nodes.length, edges.length);
+    if (notice) toast.warning("Large canvas", { description: notice });
+  }, [loadedCanvasId]);
 
   // A drag or a streamed answer still waiting to be saved is written when the canvas is left.
   useEffect(() => flushCanvasSave, []);

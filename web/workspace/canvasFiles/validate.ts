@@ -10,12 +10,21 @@ export type CanvasDataCheck =
 export const MISSING_LISTS = "The file is missing nodes or edges data.";
 
 /**
- * The most nodes and edges an imported canvas may hold: every node costs the view its own
- * components and layout, and a canvas much larger than this takes longer than a few seconds to
- * open (or more memory than the web view has).
+ * The most nodes and edges an imported canvas may hold: about what opens within a few seconds
+ * in the app's web view (measured: 750 empty text nodes about 3 s, 1,000 about 6 s; 500 nodes
+ * of text and file nodes with 1,500 drawn edges about 5 s, on a loaded machine).
  */
-export const MAX_CANVAS_NODES = 1000;
-export const MAX_CANVAS_EDGES = 3000;
+export const MAX_CANVAS_NODES = 500;
+export const MAX_CANVAS_EDGES = 1500;
+
+/**
+ * What the user is told when a stored canvas holds more than an import may: it still opens
+ * (it was built here, and nothing of it is dropped), but slowly. Null for a canvas within the limits.
+ */
+export function largeCanvasNotice(nodeCount: number, edgeCount: number): string | null {
+  if (nodeCount <= MAX_CANVAS_NODES && edgeCount <= MAX_CANVAS_EDGES) return null;
+  return `This canvas holds ${nodeCount} nodes and ${edgeCount} edges, more than the app opens within a few seconds (${MAX_CANVAS_NODES} nodes, ${MAX_CANVAS_EDGES} edges): it may be slow to draw and to respond.`;
+}
 
 /** What a check does with a rendered field of the wrong type: refuse the file, or drop the field. */
 export type FieldPolicy = "refuse" | "drop";

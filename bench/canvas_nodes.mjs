@@ -1,6 +1,6 @@
 // What a canvas node costs at rest, in the app's own WebKitGTK view: canvases of 500 to 10,000
 // empty text nodes (as a foreign file holds them: no size, no data), with no edges and with one
-// drawn edge a node, opened from local storage in a fresh app each. For each it prints the time
+// drawn edge a node (EDGES_PER_NODE sets how many), opened from local storage in a fresh app each. For each it prints the time
 // until every node is drawn and the memory of all processes (PSS) once open, and the growth per
 // node over an empty canvas; the bare flow page with the same nodes beside it.
 // CANVAS_COUNTS="500,1000" picks the sizes; CANVAS_KINDS="canvas" leaves out the bare page.
@@ -16,6 +16,7 @@ const COUNTS = (process.env.CANVAS_COUNTS ?? "500,1000,2000,5000,10000").split("
 const KINDS = (process.env.CANVAS_KINDS ?? "canvas,bare").split(",");
 const MEMORY_CAP_MIB = Number(process.env.MEMORY_CAP_MIB ?? 6144);
 const OPEN_CAP_MS = Number(process.env.OPEN_CAP_MS ?? 120000);
+const EDGES_PER_NODE = Number(process.env.EDGES_PER_NODE ?? 1);
 const SETTLE_MS = 3000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -28,8 +29,9 @@ function emptyCanvas(count, edges) {
     position: { x: (i % 50) * 450, y: Math.floor(i / 50) * 300 },
     data: {},
   }));
-  const fileAfter = (i) => `n${(i + (i % 2 === 0 ? 1 : 2)) % count}`;
-  return { nodes, edges: edges ? nodes.map((node, i) => ({ id: `e${i}`, source: node.id, target: fileAfter(i) })) : [] };
+  const fileAfter = (i, k) => `n${(i + (i % 2 === 0 ? 1 : 2) + 2 * k) % count}`;
+  const drawn = edges ? nodes.flatMap((node, i) => Array.from({ length: EDGES_PER_NODE }, (_, k) => ({ id: `e${i}-${k}`, source: node.id, target: fileAfter(i, k) }))) : [];
+  return { nodes, edges: drawn };
 }
 
 /** The same canvas on the bare page, with the sizes and (empty) texts the app gives these nodes when it draws them. */
@@ -98,7 +100,7 @@ async function main() {
       for (const edges of [false, true]) {
         for (const count of COUNTS) {
           const result = await openWatched(driver, kind, emptyCanvas(count, edges));
-          const label = `${count} nodes${edges ? `, ${count} edges` : ""}`.padEnd(24);
+          const label = `${count} nodes${edges ? `, ${count * EDGES_PER_NODE} edges` : ""}`.padEnd(24);
           if (result.failed) console.log(`    ${label} not opened: ${result.failed}`);
           else {
             const perNode = ((result.memoryMiB - base) * 1024) / count;

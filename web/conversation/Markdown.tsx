@@ -1,8 +1,8 @@
 // Answers rendered as Markdown: plain CommonMark, the app's own renderers, and code blocks with
 // a copy button. A model's text is untrusted: react-markdown's URL filter stays on and raw HTML
 // is never rendered.
-import { memo, useEffect, useRef, useState, type ComponentProps, type ReactNode } from "react";
-import ReactMarkdown, { type Components } from "react-markdown";
+import { Fragment, memo, useEffect, useRef, useState, type ComponentProps, type ReactNode } from "react";
+import ReactMarkdown, { type Components, type Options } from "react-markdown";
 import { Check, Copy } from "lucide-react";
 
 const COPIED_MS = 2000;
@@ -99,7 +99,101 @@ export const SIDEBAR_MARKDOWN: Components = {
   code: InlineCode,
 };
 
-/** One message's Markdown, rendered again only when its text changes. */
-export const MarkdownText = memo(function MarkdownText({ text, components }: { text: string; components: Components }) {
+/** A top-level block of a parsed text: where it starts and ends. */
+export interface BlockSpan {
+  start: number;
+  end: number;
+}
+
+/**
+ * The offsets in `text` where it may be cut into parts rendered on their own, given its
+ * top-level blocks: the start of the line of each block that follows a blank line, once that
+ * line is complete. Such a block begins with nothing left open (a blank line closes every
+ * paragraph, and a block that went on would not be a new top-level block), and what that line
+ * starts cannot change as the text grows; so the text before the cut and the text after it parse
+ * as they do within the whole, whatever is appended later.
+ */
+export function settledCuts(text: string, blocks: readonly BlockSpan[]): number[] {
+  const cuts: number[] = [];
+  for (let i = 1; i < blocks.length; i++) {
+    const lineStart = text.lastIndexOf("\n", blocks[i].start - 1) + 1;
+    const gap = text.slice(blocks[i - 1].end, lineStart);
+    const blankBetween = gap.indexOf("\n") !== gap.lastIndexOf("\n");
+    const lineComplete = text.indexOf("\n", blocks[i].start) !== -1;
+    // A part that starts with a byte-order mark would lose it.
+    if (blankBetween && lineComplete && text[lineStart] !== "\uFEFF") cuts.push(lineStart);
+  }
+  return cuts;
+}
+
+/**
+ * Whether `text` may hold a link reference definition: those apply to the whole text, so such a
+ * text is rendered whole. Conservative: a definition is a paragraph (perhaps in a quote or a list
+ * item) that begins with "[" and has "]:" after its label.
+ */
+export function mayDefineLinks(text: string): boolean {
+  return text.includes("]:") && /^[ \t>*+\-.)\d]*\[/m.test(text);
+}
+
+interface ParsedRoot {
+  children?: Array<{ position?: { start: { offset?: number }; end: { offset?: number } } }>;
+}
+
+function blockSpans(tree: ParsedRoot): BlockSpan[] | null {
+  const spans: BlockSpan[] = [];
+  for (const child of tree.children ?? []) {
+    const start = child.position?.start.offset;
+    const end = child.position?.end.offset;
+    if (start === undefined || end === undefined) return null;
+    spans.push({ start, end });
+  }
+  return spans;
+}
+
+/** Where a growing text was found to split: cuts that hold for every text that starts with `text`. */
+interface Settled {
+  text: string;
+  cuts: number[];
+}
+
+const Part = memo(function Part({ text, components }: { text: string; components: Components }) {
   return <ReactMarkdown components={components}>{text}</ReactMarkdown>;
+});
+
+/**
+ * One message's Markdown, rendered again only when its text changes. A growing answer is
+ * rendered in parts: the blocks that have settled keep their rendering, and only the part from
+ * the last settled block on is parsed again. Parts are joined with the line break the whole
+ * rendering puts between top-level blocks, so the result is the same as rendering it whole.
+ */
+export const MarkdownText = memo(function MarkdownText({ text, components }: { text: string; components: Components }) {
+  const settled = useRef<Settled>({ text: "", cuts: [] });
+  if (mayDefineLinks(text)) return <ReactMarkdown components={components}>{text}</ReactMarkdown>;
+  if (!text.startsWith(settled.current.text)) settled.current = { text: "", cuts: [] };
+  const { cuts } = settled.current;
+  const tailStart = cuts.at(-1) ?? 0;
+  const tail = text.slice(tailStart);
+  // The tail's own parse tells where it splits; the next rendering starts from there.
+  const learn: Options["remarkPlugins"] = [
+    () => (tree: object) => {
+      const spans = blockSpans(tree as ParsedRoot);
+      if (!spans || settled.current.cuts.at(-1) !== cuts.at(-1)) return;
+      settled.current = { text, cuts: [...cuts, ...settledCuts(tail, spans).map((cut) => tailStart + cut)] };
+    },
+  ];
+  const parts = [0, ...cuts];
+  return (
+    <>
+      {parts.slice(0, -1).map((start, i) => (
+        <Fragment key={start}>
+          {i > 0 && "\n"}
+          <Part text={text.slice(start, parts[i + 1])} components={components} />
+        </Fragment>
+      ))}
+      {cuts.length > 0 && "\n"}
+      <ReactMarkdown components={components} remarkPlugins={learn}>
+        {tail}
+      </ReactMarkdown>
+    </>
+  );
 });

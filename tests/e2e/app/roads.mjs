@@ -14,6 +14,8 @@ import { appBinary, startDriver } from "./webdriver.mjs";
 
 export { ELEMENT, find, showCanvas } from "./canvas_page.mjs";
 export const ENTER = "\uE007";
+const CONTROL = "\uE009";
+const BACKSPACE = "\uE003";
 
 /** An X server of its own, so that apps of tests running side by side never share a screen. */
 async function startDisplay() {
@@ -148,6 +150,16 @@ export const clickText = (app, tag, text) => click(app, `//${tag}[normalize-spac
 
 export async function type(app, selector, text) {
   await app.post(`/element/${await element(app, selector, "css selector")}/value`, { text });
+}
+
+/**
+ * Empties a text box with the keys a user would press (select all, delete). WebDriver's own
+ * clear sets the value from outside the page, so the page's state keeps the old text and its
+ * next render puts it back.
+ */
+export async function clearText(app, selector) {
+  await type(app, selector, `${CONTROL}a${CONTROL}${BACKSPACE}`);
+  await app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ""`);
 }
 
 /** A script body returning the text of `selector`, to which a condition may be appended. */

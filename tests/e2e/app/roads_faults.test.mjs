@@ -4,7 +4,7 @@
 // untouched, and the next question is answered.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { ask, chatNode, find, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+import { ask, chatNode, clearText, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
 
 const KEY = "sk-road-faults";
 const STALL_SECONDS = 2;
@@ -54,7 +54,7 @@ describe("a chat turn the provider fails", () => {
       assert.deepEqual(await storedMessages(app, "a"), EARLIER);
 
       // The app keeps working: the same node answers the next question.
-      await app.post(`/element/${await find(app, `${nodeSelector("a")} textarea`)}/clear`);
+      await clearText(app, `${nodeSelector("a")} textarea`);
       await ask(app, "a", "and now?");
       await waitForAnswer(app, "a", "Still here.");
       assert.deepEqual(await storedMessages(app, "a"), [...EARLIER, { role: "user", content: "and now?" }, { role: "assistant", content: "Still here." }]);

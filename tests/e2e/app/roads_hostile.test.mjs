@@ -3,7 +3,7 @@
 // error, the last is drawn inert; the app keeps answering.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { ask, chatNode, click, find, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+import { ask, chatNode, clearText, click, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
 
 const KEY = "sk-road-hostile";
 const MIB = 1024 * 1024;
@@ -36,7 +36,7 @@ describe("a hostile provider", () => {
   }
 
   async function stillAnswers(app) {
-    await app.post(`/element/${await find(app, `${nodeSelector("a")} textarea`)}/clear`);
+    await clearText(app, `${nodeSelector("a")} textarea`);
     await ask(app, "a", "are you there?");
     await waitForAnswer(app, "a", "Still here.");
   }

@@ -162,6 +162,21 @@ export async function clearText(app, selector) {
   await app.waitFor(`return document.querySelector(${JSON.stringify(selector)}).value === ""`);
 }
 
+/** Hands `text` to the open canvas's import input as the file `name`, as the file picker would. */
+export async function importCanvasText(app, name, text) {
+  await app.waitFor(`return !!document.querySelector('[data-testid="import-input"]')`);
+  await app.execute(
+    `const transfer = new DataTransfer();
+     transfer.items.add(new File([arguments[0]], arguments[1], { type: "application/json" }));
+     const input = document.querySelector('[data-testid="import-input"]');
+     input.files = transfer.files;
+     input.dispatchEvent(new Event("change", { bubbles: true }));
+     return null`,
+    text,
+    name,
+  );
+}
+
 /** A script body returning the text of `selector`, to which a condition may be appended. */
 export const textOf = (selector) => `return (document.querySelector(${JSON.stringify(selector)})?.textContent ?? "")`;
 

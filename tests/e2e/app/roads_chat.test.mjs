@@ -16,6 +16,7 @@ import {
   newCanvasWith,
   click,
   goHome,
+  importCanvasText,
   connect,
   nodeSelector,
   openProvidersTab,
@@ -154,16 +155,7 @@ describe("a chat turn on a canvas", () => {
     assert.equal(await app.execute(`return localStorage.getItem(arguments[0])`, `flow-data-${canvasId}`), null);
 
     await click(app, "//button[contains(., 'New Canvas')]", "xpath");
-    await app.waitFor(`return !!document.querySelector('[data-testid="import-input"]')`);
-    await app.execute(
-      `const transfer = new DataTransfer();
-       transfer.items.add(new File([arguments[0]], "exported.plinthar.json", { type: "application/json" }));
-       const input = document.querySelector('[data-testid="import-input"]');
-       input.files = transfer.files;
-       input.dispatchEvent(new Event("change", { bubbles: true }));
-       return null`,
-      fs.readFileSync(file, "utf8"),
-    );
+    await importCanvasText(app, "exported.plinthar.json", fs.readFileSync(file, "utf8"));
     await app.waitFor(`return JSON.parse(localStorage.getItem("zirvant-workspace")).state.canvases.some((canvas) => canvas.title.endsWith("(Imported)"))`);
     await canvasReady(app);
     const imported = await storedCanvas(app);

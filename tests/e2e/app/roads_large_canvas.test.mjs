@@ -2,7 +2,7 @@
 // import with a clear text and adds nothing; one already stored opens whole, with a notice.
 import { afterEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { ROAD_CANVAS, seedCanvas, startWorkspace, textOf } from "./roads.mjs";
+import { importCanvasText, ROAD_CANVAS, seedCanvas, startWorkspace, textOf } from "./roads.mjs";
 
 const textNodes = (count) =>
   Array.from({ length: count }, (_, i) => ({ id: `n${i}`, type: "text", position: { x: (i % 25) * 420, y: Math.floor(i / 25) * 300 }, data: { text: `node ${i}` } }));
@@ -18,15 +18,7 @@ describe("a canvas larger than the app opens quickly", () => {
     w = await startWorkspace();
     const app = await w.launch();
     await seedCanvas(app, { nodes: textNodes(1) });
-    await app.execute(
-      `const transfer = new DataTransfer();
-       transfer.items.add(new File([arguments[0]], "big.json", { type: "application/json" }));
-       const input = document.querySelector('[data-testid="import-input"]');
-       input.files = transfer.files;
-       input.dispatchEvent(new Event("change", { bubbles: true }));
-       return null`,
-      JSON.stringify({ title: "Big", nodes: textNodes(501), edges: [] }),
-    );
+    await importCanvasText(app, "big.json", JSON.stringify({ title: "Big", nodes: textNodes(501), edges: [] }));
     await app.waitFor(`${textOf("body")}.includes("The canvas holds 501 nodes and 0 edges; the app opens canvases of at most 500 nodes and 1500 edges.")`);
     assert.match(await app.execute(textOf("body")), /Import failed/);
     // Only the canvas that was open is stored.

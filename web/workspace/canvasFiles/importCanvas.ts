@@ -2,7 +2,7 @@
 import type { ChangeEvent } from "react";
 import { toast } from "sonner";
 import { CANVAS_NOT_STORED, useWorkspaceStore } from "@/workspace/stores/workspaceStore";
-import { checkCanvasData, MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "./validate";
+import { checkCanvasData, exceedsCanvasLimits, MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "./validate";
 
 /**
  * Local storage holds about 5 MiB for every canvas together; a file several times that size
@@ -33,7 +33,7 @@ export function importCanvasText(text: string): void {
     return;
   }
   const { nodes, edges } = checked;
-  if (nodes.length > MAX_CANVAS_NODES || edges.length > MAX_CANVAS_EDGES) {
+  if (exceedsCanvasLimits(nodes.length, edges.length)) {
     toast.error("Import failed", {
       description: `The canvas holds ${nodes.length} nodes and ${edges.length} edges; the app opens canvases of at most ${MAX_CANVAS_NODES} nodes and ${MAX_CANVAS_EDGES} edges.`,
     });

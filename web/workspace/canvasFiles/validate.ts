@@ -17,12 +17,17 @@ export const MISSING_LISTS = "The file is missing nodes or edges data.";
 export const MAX_CANVAS_NODES = 500;
 export const MAX_CANVAS_EDGES = 1500;
 
+/** Whether a canvas holds more nodes or edges than an import may. */
+export function exceedsCanvasLimits(nodeCount: number, edgeCount: number): boolean {
+  return nodeCount > MAX_CANVAS_NODES || edgeCount > MAX_CANVAS_EDGES;
+}
+
 /**
  * What the user is told when a stored canvas holds more than an import may: it still opens
  * (it was built here, and nothing of it is dropped), but slowly. Null for a canvas within the limits.
  */
 export function largeCanvasNotice(nodeCount: number, edgeCount: number): string | null {
-  if (nodeCount <= MAX_CANVAS_NODES && edgeCount <= MAX_CANVAS_EDGES) return null;
+  if (!exceedsCanvasLimits(nodeCount, edgeCount)) return null;
   return `This canvas holds ${nodeCount} nodes and ${edgeCount} edges, more than the app opens within a few seconds (${MAX_CANVAS_NODES} nodes, ${MAX_CANVAS_EDGES} edges): it may be slow to draw and to respond.`;
 }
 

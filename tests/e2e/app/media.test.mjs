@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { geminiError, openAiError, samplePng, sampleVideo, startFakeMediaProvider } from "../support/fakeMediaProvider.mjs";
 import { ELEMENT, find, openCanvas, showCanvas, storedData } from "./canvas_page.mjs";
-import { startDriver } from "./webdriver.mjs";
+import { saveApiKeys, startDriver } from "./webdriver.mjs";
 
 const ENTER = "\uE007";
 const GEMINI_KEY = "AIza-fake-media-key";
@@ -75,13 +75,7 @@ describe("image and video nodes in the app", () => {
     record = path.join(driver.home, "record.jsonl");
     fs.writeFileSync(record, "");
     app = await newSession();
-    const saved = await app.run(
-      `await window.__ZIRVANTA__.invoke("save_api_key", { provider: "gemini", key: args[0] });
-       await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: args[1] });`,
-      GEMINI_KEY,
-      OPENAI_KEY,
-    );
-    assert.equal(saved.error, undefined, `save_api_key: ${saved.error}`);
+    await saveApiKeys(app, { gemini: GEMINI_KEY, openai: OPENAI_KEY });
   });
 
   after(async () => {

@@ -10,7 +10,7 @@ import readline from "node:readline";
 import { ELEMENT, showCanvas } from "./canvas_page.mjs";
 import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
 import { startPrivateKeyring } from "./private_keyring.mjs";
-import { appBinary, startDriver } from "./webdriver.mjs";
+import { appBinary, saveApiKeys, startDriver } from "./webdriver.mjs";
 
 export { ELEMENT, find, showCanvas } from "./canvas_page.mjs";
 export const ENTER = "\uE007";
@@ -410,10 +410,7 @@ export const chatNode = (id, x, y = 0, messages = []) => ({
  * opened.
  */
 export async function seedCanvas(app, { key, nodes, edges = [] }) {
-  if (key) {
-    const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: arguments[0] })`, key);
-    if (saved.error) throw new Error(`save_api_key: ${saved.error}`);
-  }
+  if (key) await saveApiKeys(app, { openai: key });
   const now = new Date().toISOString();
   const workspace = { state: { canvases: [{ id: ROAD_CANVAS, title: "Faults", createdAt: now, updatedAt: now, nodesCount: nodes.length }], activeCanvasId: ROAD_CANVAS }, version: 0 };
   await app.execute(

@@ -9,6 +9,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import { samplePng, sampleVideo, startFakeMediaProvider } from "../support/fakeMediaProvider.mjs";
 import { ELEMENT, ENTER, ROAD_CANVAS, connect, find, newCanvasWith, nodeSelector, showCanvas, startWorkspace, storedCanvas, type } from "./roads.mjs";
+import { saveApiKeys } from "./webdriver.mjs";
 
 const GEMINI_KEY = "AIza-road-media";
 const OPENAI_KEY = "sk-road-media";
@@ -28,15 +29,7 @@ function bulkyPng(png, size) {
   return Buffer.concat([png.subarray(0, end), head, data, crc, png.subarray(end)]);
 }
 
-async function saveKeys(app) {
-  const saved = await app.run(
-    `await window.__ZIRVANTA__.invoke("save_api_key", { provider: "gemini", key: args[0] });
-     await window.__ZIRVANTA__.invoke("save_api_key", { provider: "openai", key: args[1] });`,
-    GEMINI_KEY,
-    OPENAI_KEY,
-  );
-  assert.equal(saved.error, undefined, `save_api_key: ${saved.error}`);
-}
+const saveKeys = (app) => saveApiKeys(app, { gemini: GEMINI_KEY, openai: OPENAI_KEY });
 
 async function hover(app, css) {
   const target = await find(app, css);

@@ -47,6 +47,14 @@ exec "$@"`;
  */
 const ONE_PAINTING_THREAD = { WEBKIT_SKIA_GPU_PAINTING_THREADS: "0" };
 
+/** Stores each provider's key (`{ provider: key }`) through the app's own command, as Settings does. */
+export async function saveApiKeys(app, keys) {
+  for (const [provider, key] of Object.entries(keys)) {
+    const saved = await app.run(`return await window.__ZIRVANTA__.invoke("save_api_key", { provider: args[0], key: args[1] })`, provider, key);
+    if (saved.error) throw new Error(`save_api_key ${provider}: ${saved.error}`);
+  }
+}
+
 /** Whether a WebDriver error says the web process went away under the session. */
 export const endedByWebProcessCrash = (error) => /page crash or hang/.test(String(error?.message ?? error));
 

@@ -14,6 +14,9 @@ const SIZE = 20 * 1024 * 1024;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const KEY = "AIza-bench-key";
 const MiB = 1024 * 1024;
+// PROXY_TOKEN_FETCH=1: the app runs without its web process extension, so the page fetches the
+// bytes through the app scheme (the way they take when the extension is missing).
+const TOKEN_FETCH = Boolean(process.env.PROXY_TOKEN_FETCH);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -68,7 +71,7 @@ try {
   let app;
   await withSessionBus(keyring.address, async () => {
     driver = await startDriver({ defaultPainter: true });
-    app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    app = await driver.newSession([`--test-provider-origins=${origins}`, ...(TOKEN_FETCH ? ["--test-no-web-extension"] : [])]);
   });
   const splits = [];
   const call = async () => {
@@ -121,7 +124,7 @@ try {
   const ratio = median(appMs) / median(curlMs);
   const growth = (growthKiB * 1024) / SIZE;
   console.log(
-    `proxy_video of ${SIZE / MiB} MiB: call to Uint8Array ${median(appMs).toFixed(0)} ms, curl to a file ${median(curlMs).toFixed(0)} ms -> ratio ${ratio.toFixed(2)} (limit 4.00)`,
+    `proxy_video of ${SIZE / MiB} MiB${TOKEN_FETCH ? " (fetched through the app scheme)" : ""}: call to Uint8Array ${median(appMs).toFixed(0)} ms, curl to a file ${median(curlMs).toFixed(0)} ms -> ratio ${ratio.toFixed(2)} (limit 4.00)`,
   );
   console.log(splitLine);
   console.log(

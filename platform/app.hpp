@@ -33,6 +33,7 @@ struct RunOptions {
   std::optional<unsigned> close_after_ms;  // test builds only: close the window after a while
   bool report_first_paint = false;         // test builds only: print "first-paint" for start-up timing
   bool bare_echo_handler = false;          // test builds only: a plain script-message echo, to compare with
+  bool web_extension = true;               // load platform/web_extension into the web process (off: test builds only)
   std::function<void()> before_exit;       // on the main thread once the last window has closed
 };
 

@@ -109,8 +109,14 @@ void PageQueue::push_reply(PendingReply reply, bool ok, std::string text) {
 }
 
 void PageQueue::push_bytes_reply(PendingReply reply, std::string bytes) {
+  // The memory file is written here, on the command's own thread, so the main thread never
+  // copies tens of megabytes.
+  std::optional<UniqueFd> file;
+  if (offer_bytes_to_extension_ && !bytes.empty()) {
+    if (Result<UniqueFd> made = sealed_memory_file(bytes)) file = std::move(*made);
+  }
   std::vector<Item> items;
-  items.push_back(Item{true, std::make_unique<PendingReply>(std::move(reply)), true, std::move(bytes), true});
+  items.push_back(Item{true, std::make_unique<PendingReply>(std::move(reply)), true, std::move(bytes), true, std::move(file)});
   push(std::move(items));
 }
 
@@ -254,7 +260,7 @@ void PageQueue::drain() {
     if (item.is_reply) {
       flush_events();
       if (item.is_bytes) {
-        hand_over_bytes(*item.reply, std::move(item.text));
+        hand_over_bytes(view, std::move(item));
       } else {
         item.reply->send(item.ok, item.text);
       }
@@ -266,10 +272,13 @@ void PageQueue::drain() {
   flush_events();
 }
 
-void PageQueue::hand_over_bytes(PendingReply& reply, std::string bytes) {
-  Result<std::string> token = reply_bytes_->hold(std::move(bytes), ReplyBytes::Clock::now());
+void PageQueue::hand_over_bytes(WebKitWebView* view, Item item) {
+  // The bytes wait under the token for the page's fetch, also while the extension is offered
+  // their memory file: it may not take them.
+  std::unique_ptr<PendingReply>& reply = item.reply;
+  Result<std::string> token = reply_bytes_->hold(std::move(item.text), ReplyBytes::Clock::now());
   if (!token) {
-    reply.send(false, token.error());
+    reply->send(false, token.error());
     return;
   }
   // Bytes the page never fetches are released once their time has passed.
@@ -281,7 +290,18 @@ void PageQueue::hand_over_bytes(PendingReply& reply, std::string bytes) {
         return G_SOURCE_REMOVE;
       },
       keep.release(), [](gpointer held) { delete static_cast<std::shared_ptr<ReplyBytes>*>(held); });
-  reply.send_bytes_token(*token);
+  if (!item.bytes_file) {
+    reply->send_bytes_token(*token);
+    return;
+  }
+  // The page is told the token once the extension has answered, so its bridge finds the buffer
+  // already there; bytes it took need not wait any longer.
+  std::shared_ptr<PendingReply> waiting(std::move(reply));
+  offer_bytes_to_page(view, *token, std::move(*item.bytes_file),
+                      [replies = std::weak_ptr<ReplyBytes>(reply_bytes_), token = *token, waiting](bool delivered) {
+                        if (auto held = replies.lock(); held && delivered) held->take(token, ReplyBytes::Clock::now());
+                        waiting->send_bytes_token(token);
+                      });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // One ordered queue per web view for everything native code sends to the page: replies and
 // events leave in the order they were pushed, drained on the main thread in batches (one script
 // evaluation per run of events).
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/ipc.hpp"
+#include "platform/page_bytes.hpp"
 #include "platform/reply_bytes.hpp"
 
 namespace zirvanta::platform {
@@ -39,6 +41,9 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
 
   /// Main thread: the view is going away; later items are only released.
   void close();
+  /// The web process has the extension that takes answers of bytes as one buffer (set before
+  /// the first call).
+  void offer_bytes_to_extension(bool offer) { offer_bytes_to_extension_ = offer; }
 
   void push_reply(PendingReply reply, bool ok, std::string text);
   /// A reply of raw bytes: held for the page (main thread) when its turn comes, the page told the token.
@@ -59,6 +64,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     bool ok = false;
     std::string text;  // reply text or bytes, or an entry of the page's batch (see push_events) as it stands in the script
     bool is_bytes = false;
+    std::optional<UniqueFd> bytes_file{};  // the bytes again, as the memory file offered to the extension
   };
 
   void push(std::vector<Item> items);  // in order, under one lock
@@ -66,7 +72,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void push_events(const std::string& event, const std::string* payloads, std::size_t count,
                    const std::optional<std::string>& stream_id, bool as_run);
   void drain();
-  void hand_over_bytes(PendingReply& reply, std::string bytes);
+  void hand_over_bytes(WebKitWebView* view, Item item);
   static gboolean drain_on_main(gpointer self);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);
 
@@ -77,6 +83,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   bool drain_scheduled_ = false;
   int evaluating_ = 0;  // main thread: batches the page has not finished yet
   bool closed_ = false;
+  std::atomic<bool> offer_bytes_to_extension_ = false;
 
   struct Listener {
     unsigned id;

@@ -23,6 +23,14 @@ inline constexpr std::array<std::string_view, 4> kOutsideSchemes = {"http:", "ht
 inline constexpr std::string_view kBridgeGlobal = "__ZIRVANTA__";
 inline constexpr std::string_view kDeliverFunction = "deliver";
 
+/// The bridge's door for answers of bytes that the web process's extension hands over as one
+/// buffer (acceptBytes(token, ArrayBuffer)), the user message that carries them there as a memory
+/// file, and the extension's two answers to it.
+inline constexpr std::string_view kAcceptBytesFunction = "acceptBytes";
+inline constexpr std::string_view kPageBytesMessage = "zirvanta-reply-bytes";
+inline constexpr std::string_view kPageBytesDelivered = "delivered";
+inline constexpr std::string_view kPageBytesRefused = "refused";
+
 /// The page's hook, called before the window closes so pending storage writes are flushed.
 inline constexpr std::string_view kBeforeCloseHook = "__ZIRVANTA_BEFORE_CLOSE__";
 

@@ -1,8 +1,11 @@
 #include "platform/runtime.hpp"
 
+#include <filesystem>
+
 #include "platform/asset_protocol.hpp"
 #include "platform/first_paint.hpp"
 #include "platform/navigation.hpp"
+#include "platform/page_bytes.hpp"
 #include "platform/protocol.hpp"
 #include "platform/services/services.hpp"
 
@@ -59,6 +62,7 @@ void Runtime::create_web_context() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   register_asset_protocol(web_context_.get(), scheme.c_str(), AppScheme{context_.assets.get(), reply_bytes_, allowed_origins()});
   services::save_downloads(web_context_.get(), *this);
+  load_web_extension();
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
@@ -68,6 +72,21 @@ void Runtime::create_web_context() {
                      }),
                      this);
   }
+}
+
+void Runtime::load_web_extension() {
+  if (!options_.web_extension) return;
+  const std::string directory = web_extensions_directory();
+  std::error_code error;
+  if (directory.empty() || !std::filesystem::is_directory(directory, error)) return;  // bytes answers are fetched then
+  webkit_web_context_set_web_extensions_directory(web_context_.get(), directory.c_str());
+  // The extension hands bytes only to pages of these origins.
+  std::vector<const char*> origins;
+  const std::vector<std::string> allowed = allowed_origins();
+  for (const std::string& origin : allowed) origins.push_back(origin.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      web_context_.get(), g_variant_new_strv(origins.data(), static_cast<gssize>(origins.size())));
+  web_extension_loaded_ = true;
 }
 
 void Runtime::automation_started(WebKitAutomationSession* session) {
@@ -110,6 +129,7 @@ void Runtime::create_window() {
                                        nullptr));
   g_object_unref(web_settings);
   queue_ = std::make_shared<PageQueue>(view_, reply_bytes_);
+  queue_->offer_bytes_to_extension(web_extension_loaded_);
   services::guard_media_permissions(view_, *this);
   guard_navigation();
   watch_drops();

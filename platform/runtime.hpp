@@ -43,6 +43,7 @@ class Runtime final : public ServiceHost {
   // runtime.cpp
   void activate();
   void create_web_context();
+  void load_web_extension();
   void automation_started(WebKitAutomationSession* session);
   void create_window();
   void set_window_icon();
@@ -77,6 +78,7 @@ class Runtime final : public ServiceHost {
   GObjectPtr<WebKitWebContext> web_context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool web_extension_loaded_ = false;  // the web process takes bytes answers as one buffer
   GtkWidget* notice_ = nullptr;  // the restart notice above the view, while shown
   unsigned notice_serial_ = 0;
   std::shared_ptr<PageQueue> queue_;

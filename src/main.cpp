@@ -49,6 +49,7 @@ struct TestSwitches {
   bool close_while_busy = false;
   bool report_first_paint = false;
   bool unique = false;
+  bool no_web_extension = false;
 #ifdef ZIRVANTA_TEST_BUILD
   zirvanta::platform::test_hooks::Settings hooks;
   std::string provider_origins_file;
@@ -69,6 +70,8 @@ TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char
     if (arg == "--test-close-while-busy") switches.close_while_busy = true;
     if (arg == "--bench-first-paint") switches.report_first_paint = true;
     if (arg == "--test-unique") switches.unique = true;
+    // Bytes answers take the app scheme's token fetch, as when the web process has no extension.
+    if (arg == "--test-no-web-extension") switches.no_web_extension = true;
     // Native dialogs answered from a file, and desktop hand-overs recorded instead of made.
     if (arg.rfind("--test-dialog-answers=", 0) == 0) switches.hooks.answers_file = arg.substr(22);
     if (arg.rfind("--test-record=", 0) == 0) switches.hooks.record_file = arg.substr(14);
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
   options.automation = switches.automation;
   if (switches.close_while_busy) options.close_after_ms = 1500;
   options.report_first_paint = switches.report_first_paint;
+  options.web_extension = !switches.no_web_extension;
   options.bare_echo_handler = true;
 #endif
 #ifdef ZIRVANTA_DEV_BUILD

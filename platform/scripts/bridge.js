@@ -10,7 +10,8 @@
   if (!channel || window.__ZIRVANTA__) return;
 
   // Answers of raw bytes wait in native code under a one-time token and come in one piece
-  // through the app scheme: the message channel would carry them only as text.
+  // through the app scheme (the message channel would carry them only as text), unless the web
+  // process's extension has handed them over already (acceptBytes).
   const fetchNative = window.fetch.bind(window);
   const REPLY_BYTES_URL = "@REPLY_BYTES_URL@";
   const callbacks = new Map();
@@ -36,7 +37,24 @@
     return btoa(binary);
   }
 
+  // Bytes the web process's extension handed over as one buffer, by token, until their answer
+  // comes (it comes right after); a buffer whose answer never comes is let go.
+  const handedBytes = new Map();
+  const HANDED_BYTES_LIFETIME_MS = 30000;
+
+  function acceptBytes(token, buffer) {
+    if (typeof token !== "string" || !(buffer instanceof ArrayBuffer) || handedBytes.has(token)) return false;
+    handedBytes.set(token, buffer);
+    setTimeout(() => handedBytes.delete(token), HANDED_BYTES_LIFETIME_MS);
+    return true;
+  }
+
   function replyBytes(token) {
+    const handed = handedBytes.get(token);
+    if (handed !== undefined) {
+      handedBytes.delete(token);
+      return Promise.resolve(new Uint8Array(handed));
+    }
     return fetchNative(REPLY_BYTES_URL + encodeURIComponent(token), { cache: "no-store", credentials: "omit" })
       .then((response) => {
         if (!response.ok) throw new Error(String(response.status));
@@ -119,7 +137,7 @@
   }
 
   Object.defineProperty(window, "__ZIRVANTA__", {
-    value: Object.freeze({ invoke, transformCallback, unregisterCallback, deliver }),
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, deliver, acceptBytes }),
     writable: false,
     enumerable: false,
     configurable: false,

@@ -13,6 +13,7 @@ namespace zirvanta::media {
 namespace {
 
 constexpr const char* kRefusedAddress = "The video address is not one on the Gemini API host; nothing was sent.";
+constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
 
 struct UrlDeleter {
@@ -115,6 +116,9 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
     net::ResponseHandler handler{
         [&](const net::ResponseHead& received) {
           head = received;
+          // A video is tens of megabytes: room for all of it at once, not step by step.
+          if (received.content_length && *received.content_length <= kVideoReserveLimit)
+            body.reserve(static_cast<std::size_t>(*received.content_length));
           return is_success(received.status);  // the body of any other answer is never read
         },
         [&](std::string_view chunk) {

@@ -32,6 +32,7 @@ struct HttpRequest {
 struct ResponseHead {
   long status = 0;
   std::string location;  // the Location header, when there is one
+  std::optional<std::uint64_t> content_length;  // the Content-Length header, when it is a number
 };
 
 /// What the transport hands its caller while an answer arrives. Returning false from either

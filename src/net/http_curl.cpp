@@ -3,6 +3,8 @@
 // our own: libcurl's error buffer names the URL, which may carry a key.
 #include <curl/curl.h>
 
+#include <charconv>
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -108,6 +110,7 @@ struct Hop {
   bool follow_redirects = true;
   long status = 0;
   std::string location;
+  std::optional<std::uint64_t> content_length;
   bool head_done = false;       // the final head of this hop arrived
   bool head_delivered = false;  // ... and went to the handler
   bool redirect = false;        // ... and is a redirect we follow
@@ -146,6 +149,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     std::size_t space = line.find(' ');
     hop.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     hop.location.clear();
+    hop.content_length.reset();
     return length;
   }
   if (line.empty()) {
@@ -157,12 +161,18 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     }
     hop.head_delivered = true;
     const auto& on_head = hop.handler->on_head;
-    bool go_on = reader_goes_on(hop, [&] { return !on_head || on_head(ResponseHead{hop.status, hop.location}); });
+    bool go_on = reader_goes_on(hop, [&] { return !on_head || on_head(ResponseHead{hop.status, hop.location, hop.content_length}); });
     return go_on ? length : 0;
   }
   std::size_t colon = line.find(':');
   if (colon != std::string_view::npos && same_name(line.substr(0, colon), "location")) {
     hop.location = std::string(trim(line.substr(colon + 1)));
+  }
+  if (colon != std::string_view::npos && same_name(line.substr(0, colon), "content-length")) {
+    const std::string_view value = trim(line.substr(colon + 1));
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error == std::errc() && end == value.data() + value.size() && !value.empty()) hop.content_length = number;
   }
   return length;
 }

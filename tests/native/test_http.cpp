@@ -117,6 +117,28 @@ TEST(HttpTransport, StatusAndBodyPassThroughUnchanged) {
   }
 }
 
+// A reader may make room for a body whose length the head announces; a chunked body has none.
+TEST(HttpTransport, TheHeadCarriesTheAnnouncedLength) {
+  FakeProvider fake;
+  fake.on("GET", "/sized", FakeAnswer::text(200, std::string(70000, 'v')));
+  fake.on("GET", "/empty", FakeAnswer::text(200, ""));
+  fake.on("GET", "/chunked", FakeAnswer::pieces(200, {"a", "b"}));
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"/sized", 70000}, {"/empty", 0}, {"/chunked", std::nullopt}};
+  auto transport = make_curl_transport();
+  for (const auto& [path, length] : cases) {
+    std::optional<ResponseHead> head;
+    ResponseHandler handler;
+    handler.on_head = [&](const ResponseHead& seen) {
+      head = seen;
+      return true;
+    };
+    ASSERT_TRUE(transport->send(get(fake.url(path)), handler)) << path;
+    ASSERT_TRUE(head) << path;
+    EXPECT_EQ(head->content_length, length) << path;
+  }
+}
+
 TEST(HttpTransport, SendsTheRequestAsGivenWithoutExpectOrAcceptEncoding) {
   FakeProvider fake;
   fake.on("POST", "/v1/chat/completions", FakeAnswer::json(200, "{}"));

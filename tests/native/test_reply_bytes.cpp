@@ -1,11 +1,17 @@
 // Answers of raw bytes waiting for the page under one-time tokens: given once, to the exact token,
-// within their time, within the bound; and which requests may read them at all.
+// within their time, within the bound; which requests may read them at all; and the memory file
+// they are offered to the web process in.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "platform/page_bytes.hpp"
 #include "platform/reply_bytes.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zirvanta::platform;
 using zirvanta::Result;
@@ -116,5 +122,28 @@ TEST(ReplyBytes, OnlyTheAppsPagesMayReadThem) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(may_read_reply_bytes(c.method, c.origin, pages), c.allowed) << c.method << " " << c.origin.value_or("(none)");
+  }
+}
+
+// The memory file the web process's extension reads the bytes from: exactly the bytes, and
+// sealed, so neither side can change them or their size once it has been handed over.
+TEST(SealedMemoryFile, HoldsExactlyTheBytesAndCannotChange) {
+  for (const std::string& bytes : {every_byte_value(), std::string(), std::string(3 * 1024 * 1024 + 7, '\xff')}) {
+    Result<UniqueFd> file = sealed_memory_file(bytes);
+    ASSERT_TRUE(file) << file.error();
+    struct stat info {};
+    ASSERT_EQ(fstat(file->get(), &info), 0);
+    EXPECT_EQ(static_cast<std::size_t>(info.st_size), bytes.size());
+    std::string read_back(bytes.size(), '\0');
+    EXPECT_EQ(pread(file->get(), read_back.data(), read_back.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(read_back, bytes);
+
+    EXPECT_EQ(pwrite(file->get(), "x", 1, 0), -1) << "written after sealing";
+    if (!bytes.empty()) {
+      EXPECT_NE(ftruncate(file->get(), 0), 0) << "shrunk after sealing";
+    }
+    EXPECT_NE(ftruncate(file->get(), static_cast<off_t>(bytes.size() + 4096)), 0) << "grown after sealing";
+    EXPECT_EQ(fcntl(file->get(), F_ADD_SEALS, 0), -1) << "its seals can be changed";
+    EXPECT_TRUE(fcntl(file->get(), F_GETFD) & FD_CLOEXEC) << "a started program would inherit it";
   }
 }

@@ -35,7 +35,7 @@ class ScriptedTransport : public net::HttpTransport {
       answers_.pop_front();
     }
     if (!answer.error.empty()) return Error{answer.error};
-    if (handler.on_head) handler.on_head({answer.status, ""});
+    if (handler.on_head) handler.on_head({answer.status, "", std::nullopt});
     if (handler.on_body) handler.on_body(answer.body);
     return answer.status;
   }

@@ -28,6 +28,7 @@ const epochMs = () => performance.timeOrigin + performance.now();
 export async function startVideoHost({ key, body }) {
   const requests = [];
   let served = body;
+  let holdMs = 0;
   const server = http.createServer((request, response) => {
     const record = { method: request.method, url: request.url, headers: request.headers, arrivedAt: epochMs() };
     requests.push(record);
@@ -38,7 +39,8 @@ export async function startVideoHost({ key, body }) {
     } else if (request.headers["x-goog-api-key"] !== key) {
       response.writeHead(403, { "Content-Type": "application/json" }).end('{"error":"bad key"}');
     } else {
-      response.writeHead(200, { "Content-Type": "video/mp4", "Content-Length": served.length }).end(served);
+      const bytes = served;
+      setTimeout(() => response.writeHead(200, { "Content-Type": "video/mp4", "Content-Length": bytes.length }).end(bytes), holdMs);
     }
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -50,6 +52,10 @@ export async function startVideoHost({ key, body }) {
     /** The video is `bytes` from the next request on. */
     serve: (bytes) => {
       served = bytes;
+    },
+    /** Each answer waits this long before its head is sent (0: at once). */
+    holdAnswers: (ms) => {
+      holdMs = ms;
     },
     close: () => new Promise((resolve) => server.close(resolve)),
   };

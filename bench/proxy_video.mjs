@@ -112,9 +112,17 @@ try {
   const pids = appProcesses(driver.home);
   const before = new Map(pids.map((pid) => [pid, statusKiB(pid, "VmRSS")]));
   for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
+  // The memory file that carries the bytes to the web process is in no process's resident set
+  // until it is mapped: the machine's shared memory is sampled beside the call instead.
+  const shmemKiB = () => Number(/^Shmem:\s+(\d+) kB/m.exec(fs.readFileSync("/proc/meminfo", "utf8"))?.[1] ?? 0);
+  const shmemBefore = shmemKiB();
+  let shmemPeak = shmemBefore;
+  const sampler = setInterval(() => (shmemPeak = Math.max(shmemPeak, shmemKiB())), 2);
   await call();
-  let growthKiB = 0;
-  const parts = [];
+  clearInterval(sampler);
+  const shmemGrowthKiB = Math.max(0, shmemPeak - shmemBefore);
+  let growthKiB = shmemGrowthKiB;
+  const parts = shmemGrowthKiB > 1024 ? [`shared memory +${(shmemGrowthKiB / 1024).toFixed(0)} MiB`] : [];
   for (const pid of pids) {
     const grown = Math.max(0, statusKiB(pid, "VmHWM") - before.get(pid));
     growthKiB += grown;

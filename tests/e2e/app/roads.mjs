@@ -125,7 +125,14 @@ function processesWith(binary, home) {
   return found;
 }
 
+/** The element `selector` finds, once it is there: what a click opened may draw a moment later. */
 async function element(app, selector, using) {
+  const query = JSON.stringify(selector);
+  await app.waitFor(
+    using === "xpath"
+      ? `return !!document.evaluate(${query}, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`
+      : `return !!document.querySelector(${query})`,
+  );
   return (await app.post("/element", { using, value: selector }))[ELEMENT];
 }
 

@@ -15,6 +15,16 @@
 
 namespace zirvanta::platform {
 
+/// How many of `items` (the queue's, in order) leave in its next batch: whole items, until the
+/// events among them hold `limit` bytes; an event longer than that leaves alone.
+template <class Item>
+std::size_t first_batch_length(const std::vector<Item>& items, std::size_t limit) {
+  std::size_t count = 0;
+  for (std::size_t bytes = 0; count < items.size() && bytes < limit; ++count)
+    if (!items[count].is_reply) bytes += items[count].text.size();
+  return count;
+}
+
 /// A pending reply of the web view: only touched (and released) on the main thread.
 class PendingReply {
  public:
@@ -66,6 +76,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void push_events(const std::string& event, const std::string* payloads, std::size_t count,
                    const std::optional<std::string>& stream_id, bool as_run);
   void drain();
+  void send_batch(WebKitWebView* view, std::vector<Item>& batch);
   void hand_over_bytes(PendingReply& reply, std::string bytes);
   static gboolean drain_on_main(gpointer self);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);

@@ -2,6 +2,7 @@
 // One ordered queue per web view for everything native code sends to the page: replies and
 // events leave in the order they were pushed, drained on the main thread in batches (one script
 // evaluation per run of events).
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,8 @@ namespace zirvanta::platform {
 
 /// How many of `items` (the queue's, in order) leave in its next batch: whole items, until the
 /// events among them hold `limit` bytes; an event longer than that leaves alone.
-template <class Item>
-std::size_t first_batch_length(const std::vector<Item>& items, std::size_t limit) {
+template <class Items>
+std::size_t first_batch_length(const Items& items, std::size_t limit) {
   std::size_t count = 0;
   for (std::size_t bytes = 0; count < items.size() && bytes < limit; ++count)
     if (!items[count].is_reply) bytes += items[count].text.size();
@@ -84,7 +85,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   WebKitWebView* view_;
   std::shared_ptr<ReplyBytes> reply_bytes_;  // main thread only
   std::mutex mutex_;
-  std::vector<Item> items_;
+  std::deque<Item> items_;  // a batch leaves from the front
   bool drain_scheduled_ = false;
   int evaluating_ = 0;  // main thread: batches the page has not finished yet
   bool closed_ = false;

@@ -159,7 +159,8 @@ describe("chat in the app", () => {
     await openChats(app, [chat("a", 0, "llama3")], server.origin);
     await typeInto(app, nodeInput("a"), "Grüße aus Köln" + ENTER);
     await waitForAnswer(app, "a", "You said: Grüße aus Köln");
-    const local = server.requests.find((request) => request.path === "/api/chat");
+    // The title request goes to the same path at about the same time: the chat's is the streamed one.
+    const local = server.requests.find((request) => request.path === "/api/chat" && request.body.stream === true);
     assert.deepEqual(local.body, { model: "llama3", messages: [{ role: "user", content: "Grüße aus Köln" }], stream: true });
   });
 

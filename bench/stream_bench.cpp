@@ -35,7 +35,7 @@ using namespace zirvanta;
 
 constexpr int kPieces = 100000;
 constexpr int kLinesPerChunk = 64;
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;  // the median of many: these machines are noisy
 
 double thread_cpu_seconds() {
   timespec now{};

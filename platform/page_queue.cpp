@@ -57,8 +57,15 @@ const std::string& deliver_call() {
 }
 constexpr std::string_view kDeliverEnd = "]'));";
 
-/// Batches sent to the page and not yet finished there, at the most.
-constexpr int kBatchesInPage = 2;
+/// Batches sent to the page and not yet finished there, at the most: enough that the page has
+/// the next at hand while the main thread hears of the last one's end.
+constexpr int kBatchesInPage = 4;
+
+/// Event bytes of one batch, about: the page starts on a fast stream while it is still being
+/// read, the last batch is short, and WebKit reuses its memory from batch to batch (on megabyte
+/// scripts the web process spent over a third of its time giving memory back to the system and
+/// faulting it in again).
+constexpr std::size_t kBatchBytes = 128 << 10;
 
 /// The bytes that may need writing otherwise inside a single-quoted script string.
 constexpr std::array<bool, 256> kScriptSpecial = [] {
@@ -229,20 +236,28 @@ gboolean PageQueue::drain_on_main(gpointer self) {
 }
 
 void PageQueue::drain() {
-  // While the page holds kBatchesInPage batches, what comes meanwhile waits and leaves as one
-  // batch when one ends: a fast stream gets few large evaluations instead of many small ones,
-  // and the page has the next at hand when it finishes one.
-  if (evaluating_ >= kBatchesInPage) return;  // drain_scheduled_ stays set: on_evaluated drains
-  std::vector<Item> batch;
-  WebKitWebView* view;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(items_);
-    drain_scheduled_ = false;
-    view = closed_ ? nullptr : view_;
+  // While the page holds kBatchesInPage batches, what comes meanwhile waits and leaves when one
+  // ends: a fast stream gets few evaluations instead of many small ones, and the page has the
+  // next at hand when it finishes one.
+  while (evaluating_ < kBatchesInPage) {  // otherwise drain_scheduled_ stays set: on_evaluated drains
+    std::vector<Item> batch;
+    WebKitWebView* view;
+    bool more;
+    {
+      std::lock_guard lock(mutex_);
+      view = closed_ ? nullptr : view_;
+      const auto end = items_.begin() + static_cast<std::ptrdiff_t>(view ? first_batch_length(items_, kBatchBytes) : items_.size());
+      batch.assign(std::make_move_iterator(items_.begin()), std::make_move_iterator(end));
+      items_.erase(items_.begin(), end);
+      more = drain_scheduled_ = !items_.empty();
+    }
+    if (!view) return;  // replies and events of a closed view are only released
+    send_batch(view, batch);
+    if (!more) return;
   }
-  if (!view) return;  // replies and events of a closed view are only released
+}
 
+void PageQueue::send_batch(WebKitWebView* view, std::vector<Item>& batch) {
   std::size_t bytes = 0;
   for (const Item& item : batch) bytes += item.is_reply ? 0 : item.text.size() + 1;
   std::string script;

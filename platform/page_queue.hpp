@@ -3,6 +3,7 @@
 // events leave in the order they were pushed, drained on the main thread in batches (one script
 // evaluation per run of events).
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,16 @@
 #include "platform/reply_bytes.hpp"
 
 namespace zirvanta::platform {
+
+/// How many of `items` (the queue's, in order) leave in its next batch: whole items, until the
+/// events among them hold `limit` bytes; an event longer than that leaves alone.
+template <class Items>
+std::size_t first_batch_length(const Items& items, std::size_t limit) {
+  std::size_t count = 0;
+  for (std::size_t bytes = 0; count < items.size() && bytes < limit; ++count)
+    if (!items[count].is_reply) bytes += items[count].text.size();
+  return count;
+}
 
 /// A pending reply of the web view: only touched (and released) on the main thread.
 class PendingReply {
@@ -72,6 +83,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void push_events(const std::string& event, const std::string* payloads, std::size_t count,
                    const std::optional<std::string>& stream_id, bool as_run);
   void drain();
+  void send_batch(WebKitWebView* view, std::vector<Item>& batch);
   void hand_over_bytes(WebKitWebView* view, Item item);
   static gboolean drain_on_main(gpointer self);
   static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);
@@ -79,7 +91,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   WebKitWebView* view_;
   std::shared_ptr<ReplyBytes> reply_bytes_;  // main thread only
   std::mutex mutex_;
-  std::vector<Item> items_;
+  std::deque<Item> items_;  // a batch leaves from the front
   bool drain_scheduled_ = false;
   int evaluating_ = 0;  // main thread: batches the page has not finished yet
   bool closed_ = false;

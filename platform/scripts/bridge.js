@@ -114,16 +114,27 @@
         call(id, event);
         continue;
       }
-      // Member by member, as a spread would copy them (the names are native code's own: event,
-      // streamId, id); a spread costs several times as much on a fast stream.
-      const names = Object.keys(event);
-      for (const payload of payloads) {
-        const each = {};
-        for (let i = 0; i < names.length; i++) each[names[i]] = event[names[i]];
-        each.payload = payload;
-        call(id, each);
-      }
+      const withPayload = eventsOf(event);
+      for (const payload of payloads) call(id, withPayload(payload));
     }
+  }
+
+  // The envelope's members in order, then the payload, as a spread would copy them. The two
+  // envelopes native code writes are built as literals: one object layout for a whole run costs
+  // a fraction of adding members by name on a fast stream.
+  function eventsOf(envelope) {
+    const names = Object.keys(envelope);
+    const { event, streamId, id } = envelope;
+    if (names.length === 3 && names[0] === "event" && names[1] === "streamId" && names[2] === "id") {
+      return (payload) => ({ event, streamId, id, payload });
+    }
+    if (names.length === 2 && names[0] === "event" && names[1] === "id") return (payload) => ({ event, id, payload });
+    return (payload) => {
+      const each = {};
+      for (let i = 0; i < names.length; i++) each[names[i]] = envelope[names[i]];
+      each.payload = payload;
+      return each;
+    };
   }
 
   function call(id, event) {

@@ -13,12 +13,16 @@ std::int64_t integer_arg(const CommandArgs& args, const char* key, std::int64_t 
   return value && value->is_number_integer() ? value->get<std::int64_t>() : fallback;
 }
 
-// Emits `count` events named `event` (payload: their index), then answers the count.
+// Emits `count` events named `event` (payload: their index, or with `pad` > 0 the index and a
+// text of `pad` bytes as [index, "xx..."]), then answers the count.
 Result<std::string> test_emit_events(const CommandArgs& args, CommandContext& context) {
   auto event = args.required_string("event");
   if (!event) return Error{event.error()};
   std::int64_t count = integer_arg(args, "count", 0);
-  for (std::int64_t i = 0; i < count; ++i) context.events->emit(*event, std::to_string(i));
+  const std::int64_t pad = integer_arg(args, "pad", 0);
+  const std::string padding = pad > 0 ? ",\"" + std::string(static_cast<std::size_t>(pad), 'x') + "\"]" : "";
+  for (std::int64_t i = 0; i < count; ++i)
+    context.events->emit(*event, pad > 0 ? "[" + std::to_string(i) + padding : std::to_string(i));
   return std::to_string(count);
 }
 

@@ -78,16 +78,26 @@ describe("the app window and its page", () => {
     assert.deepEqual(answer.value, ["fast", "slow"]);
   });
 
-  it("delivers a command's 1,000 events in order, before its reply", async () => {
+  it("delivers each command's events in order, before its reply, however many batches they fill", async () => {
+    // 1,000 small events fit one batch; 600 of 2 kB each fill many, and two such commands run at once.
+    const cases = [
+      { event: "e2e-tick", count: 1000, pad: 0 },
+      { event: "e2e-wide", count: 600, pad: 2000 },
+      { event: "e2e-wide-too", count: 600, pad: 2000 },
+    ];
     const answer = await app.run(`
       const bridge = window.__ZIRVANTA__;
-      const seen = [];
-      const handler = bridge.transformCallback((event) => seen.push(event.payload));
-      await bridge.invoke("plugin:event|listen", { event: "e2e-tick", target: { kind: "Any" }, handler });
-      const count = await bridge.invoke("test_emit_events", { event: "e2e-tick", count: 1000 });
-      const atReply = seen.length;
-      return { count, atReply, inOrder: seen.every((value, index) => value === index) };`);
-    assert.deepEqual(answer.value, { count: 1000, atReply: 1000, inOrder: true });
+      return Promise.all(${JSON.stringify(cases)}.map(async ({ event, count, pad }) => {
+        const seen = [];
+        const handler = bridge.transformCallback((e) => seen.push(e.payload));
+        await bridge.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
+        const answered = await bridge.invoke("test_emit_events", { event, count, pad });
+        const atReply = seen.length;
+        const exact = (payload, index) =>
+          pad === 0 ? payload === index : payload[0] === index && payload[1] === "x".repeat(pad);
+        return { answered, atReply, inOrder: seen.every(exact) };
+      }));`);
+    assert.deepEqual(answer.value, cases.map(({ count }) => ({ answered: count, atReply: count, inOrder: true })));
   });
 
   it("gives a call without this run's key no answer", async () => {

@@ -88,7 +88,7 @@ describe("streamed chat in the app", () => {
     fs.rmSync(folder, { recursive: true, force: true });
   });
 
-  it("delivers the pieces in order with their streamId before the answer", async () => {
+  it("delivers the pieces in order with their streamId before the answer, and without one when none is given", async () => {
     const origins = path.join(folder, "origins.json");
     fs.writeFileSync(origins, JSON.stringify({ openai: `http://127.0.0.1:${server.address().port}` }));
     const app = await withSessionBus(keyring.address, () => driver.newSession([`--test-provider-origins=${origins}`]));
@@ -96,30 +96,42 @@ describe("streamed chat in the app", () => {
       const { value } = await app.run(`
         const bridge = window.__ZIRVANTA__;
         const seen = [];
-        const onToken = bridge.transformCallback((e) => seen.push([e.event, e.streamId, e.payload]));
-        const onComplete = bridge.transformCallback((e) => seen.push([e.event, e.streamId, e.payload]));
+        const record = (e) => seen.push([e.event, e.streamId, e.payload, Object.keys(e).join(",")]);
+        const onToken = bridge.transformCallback(record);
+        const onComplete = bridge.transformCallback(record);
         await bridge.invoke("plugin:event|listen", { event: "stream-token", target: { kind: "Any" }, handler: onToken });
         await bridge.invoke("plugin:event|listen", { event: "stream-complete", target: { kind: "Any" }, handler: onComplete });
         await bridge.invoke("save_api_key", { provider: "openai", key: "sk-e2e" });
-        const answer = await bridge.invoke("stream_text", {
-          messages: [{ role: "user", content: "Hi" }],
-          model: "gpt-4o-mini",
-          target: { providerId: "openai", modelId: "gpt-4o-mini" },
-          streamId: "node-7",
-        });
-        seen.push(["answer", answer]);
+        for (const streamId of ["node-7", undefined]) {
+          const answer = await bridge.invoke("stream_text", {
+            messages: [{ role: "user", content: "Hi" }],
+            model: "gpt-4o-mini",
+            target: { providerId: "openai", modelId: "gpt-4o-mini" },
+            streamId,
+          });
+          seen.push(["answer", answer]);
+        }
         return seen;`);
+      const keyed = "event,streamId,id,payload";
+      const plain = "event,id,payload";
       assert.deepEqual(value, [
-        ["stream-token", "node-7", "Hel"],
-        ["stream-token", "node-7", "lo"],
-        ["stream-token", "node-7", " wörld"],
-        ["stream-complete", "node-7", null],
+        ["stream-token", "node-7", "Hel", keyed],
+        ["stream-token", "node-7", "lo", keyed],
+        ["stream-token", "node-7", " wörld", keyed],
+        ["stream-complete", "node-7", null, keyed],
+        ["answer", null],
+        ["stream-token", null, "Hel", plain],
+        ["stream-token", null, "lo", plain],
+        ["stream-token", null, " wörld", plain],
+        ["stream-complete", null, null, plain],
         ["answer", null],
       ]);
-      assert.equal(requests.length, 1);
-      assert.equal(requests[0].path, "/v1/chat/completions");
-      assert.equal(requests[0].authorization, "Bearer sk-e2e");
-      assert.equal(requests[0].body, JSON.stringify({ messages: [{ content: "Hi", role: "user" }], model: "gpt-4o-mini", stream: true }));
+      assert.equal(requests.length, 2);
+      for (const request of requests) {
+        assert.equal(request.path, "/v1/chat/completions");
+        assert.equal(request.authorization, "Bearer sk-e2e");
+        assert.equal(request.body, JSON.stringify({ messages: [{ content: "Hi", role: "user" }], model: "gpt-4o-mini", stream: true }));
+      }
     } finally {
       await app.close().catch(() => {});
     }

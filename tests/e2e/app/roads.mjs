@@ -145,6 +145,20 @@ export async function click(app, selector, using = "css selector") {
   const id = await element(app, selector, using);
   const handle = { [ELEMENT]: id };
   await app.execute(`arguments[0].scrollIntoView({ block: "center" })`, handle);
+  // A user clicks a control that has come to rest: one in an opening accordion still moves.
+  await app.run(
+    `const frame = () => new Promise(requestAnimationFrame);
+     let last = "";
+     for (let frames = 0; frames < 600; frames++) {
+       const box = args[0].getBoundingClientRect();
+       const now = [box.x, box.y, box.width, box.height].join();
+       if (now === last) return;
+       last = now;
+       await frame();
+       await frame();
+     }`,
+    handle,
+  );
   try {
     await app.post(`/element/${id}/click`);
   } catch (error) {

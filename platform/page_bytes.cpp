@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,27 +14,11 @@
 
 namespace zirvanta::platform {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
 Result<UniqueFd> sealed_memory_file(std::string_view bytes) {
   UniqueFd fd(memfd_create("zirvanta-reply-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (fd.get() < 0) return Error{std::string("memfd_create: ") + std::strerror(errno)};
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t count = write(fd.get(), bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return Error{std::string("writing the memory file: ") + std::strerror(errno)};
-    written += static_cast<std::size_t>(count);
-  }
+  if (!write_all(fd.get(), bytes.data(), bytes.size()))
+    return Error{std::string("writing the memory file: ") + std::strerror(errno)};
   if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return Error{std::string("sealing the memory file: ") + std::strerror(errno)};
   return fd;

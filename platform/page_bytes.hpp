@@ -5,29 +5,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include <webkit2/webkit2.h>
 
 #include "platform/result.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace zirvanta::platform {
-
-/// An open file descriptor, closed with its owner.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 /// A memory file holding exactly `bytes`, sealed so that neither side can change its size or
 /// contents afterwards.

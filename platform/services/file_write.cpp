@@ -9,24 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unique_fd.hpp"
+
 namespace zirvanta::platform::services {
 
 namespace {
 
 std::string system_error(const std::string& what, int code) { return what + ": " + std::strerror(code); }
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 bool copy_into(int from, int to) {
   std::uint8_t buffer[64 * 1024];
@@ -38,13 +27,6 @@ bool copy_into(int from, int to) {
     if (!write_all(to, buffer, static_cast<std::size_t>(got))) return false;
   }
 }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -74,8 +56,8 @@ Result<Unit> write_file_atomically(const std::string& requested, const std::vect
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = folder + (folder == "/" ? "" : "/") + "." + base + ".XXXXXX";
 
-  Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
-  if (out.fd < 0) return Error{system_error("Cannot write " + requested, errno)};
+  UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (out.get() < 0) return Error{system_error("Cannot write " + requested, errno)};
   auto fail = [&](const std::string& what, int code) -> Result<Unit> {
     ::unlink(temp.c_str());
     return Error{system_error(what, code)};
@@ -88,15 +70,14 @@ Result<Unit> write_file_atomically(const std::string& requested, const std::vect
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(out.fd, mode) != 0) return fail("Cannot write " + requested, errno);
+  if (::fchmod(out.get(), mode) != 0) return fail("Cannot write " + requested, errno);
   if (options.append && exists) {
-    Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0 || !copy_into(in.fd, out.fd)) return fail("Cannot write " + requested, errno);
+    UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0 || !copy_into(in.get(), out.get())) return fail("Cannot write " + requested, errno);
   }
-  if (!write_all(out.fd, bytes.data(), bytes.size())) return fail("Cannot write " + requested, errno);
-  if (::fsync(out.fd) != 0) return fail("Cannot write " + requested, errno);
-  const int closing = ::close(out.fd);
-  out.fd = -1;
+  if (!write_all(out.get(), bytes.data(), bytes.size())) return fail("Cannot write " + requested, errno);
+  if (::fsync(out.get()) != 0) return fail("Cannot write " + requested, errno);
+  const int closing = out.close();
   if (closing != 0) return fail("Cannot write " + requested, errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail("Cannot write " + requested, errno);
   return Unit{};

@@ -18,6 +18,7 @@
 #include "platform/gobject_ptr.hpp"
 #include "platform/navigation.hpp"
 #include "platform/protocol.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace {
 
@@ -63,7 +64,8 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)")) || !is_app_page(page)) return false;
   const char* token = nullptr;
   g_variant_get(parameters, "(&s)", &token);
-  const int fd = memory_file(message);
+  const UniqueFd file(memory_file(message));
+  const int fd = file.get();
   if (fd < 0) return false;
   struct stat info {};
   const bool sized = fstat(fd, &info) == 0 && info.st_size > 0;
@@ -88,7 +90,6 @@ bool deliver(WebKitWebPage* page, WebKitUserMessage* message) {
   gsize length = 0;
   void* data = buffer && jsc_value_is_array_buffer(buffer.get()) ? jsc_value_array_buffer_get_data(buffer.get(), &length) : nullptr;
   const bool filled = data && length == size && read_whole(fd, static_cast<char*>(data), size);
-  close(fd);
   if (jsc_context_get_exception(context.get())) jsc_context_clear_exception(context.get());
   if (!filled) return false;
   GObjectPtr<JSCValue> taken(jsc_value_object_invoke_method(bridge.get(), accept.c_str(), G_TYPE_STRING, token,

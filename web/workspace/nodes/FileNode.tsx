@@ -85,6 +85,10 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
     if (transfer.files.length > 0) attach(transfer.files[0]);
     else if (isFileManagerDrop(transfer)) void attachDropped();
   };
+  const takeDrag = (event: DragEvent) => {
+    event.preventDefault();
+    setDragOver(true);
+  };
   const errorLine = error && <p className="text-xs text-red-400 light:text-red-600 text-center px-2">{error}</p>;
   const TypeIcon = file ? fileTypeIcon(String(file.mimeType)) : null;
 
@@ -149,11 +153,13 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
               dragOver ? "border-indigo-400 bg-indigo-500/10" : "border-(--ws-border) hover:border-zinc-500 hover:bg-white/5",
             )}
             onClick={openPicker}
-            onDragOver={(event) => {
-              event.preventDefault();
-              setDragOver(true);
+            // Both enter and over are taken: WebKit judges a drop by the last of them, and a
+            // release just after the pointer crosses onto the zone's text follows an enter alone.
+            onDragEnter={takeDrag}
+            onDragOver={takeDrag}
+            onDragLeave={(event) => {
+              if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDragOver(false);
             }}
-            onDragLeave={() => setDragOver(false)}
             onDrop={onDrop}
           >
             <CloudUpload className={cn("w-8 h-8 transition-colors", dragOver ? "text-indigo-400" : "text-zinc-600")} />

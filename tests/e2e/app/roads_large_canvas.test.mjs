@@ -33,8 +33,8 @@ describe("a canvas larger than the app opens quickly", () => {
     const nodes = textNodes(600);
     await seedCanvas(app, { nodes });
     await app.waitFor(`return document.querySelectorAll(".react-flow__node").length === 600`, 60000);
-    await app.waitFor(`${textOf("body")}.includes("Large canvas")`);
-    assert.match(await app.execute(textOf("body")), /600 nodes and 0 edges/);
+    // One look at the notice: under load a second read may come after it has gone.
+    await app.waitFor(`const text = document.body.textContent; return text.includes("Large canvas") && text.includes("600 nodes and 0 edges")`);
     const kept = await app.execute(`return JSON.parse(localStorage.getItem(arguments[0])).nodes.map((node) => node.data.text)`, `flow-data-${ROAD_CANVAS}`);
     assert.deepEqual(kept, nodes.map((node) => node.data.text));
   });

@@ -52,6 +52,7 @@ struct Figures {
   double cpu = 0;
   double reader_cpu = 0;  // of it, the thread that reads, parses and emits
   double page_cpu = 0;    // in WebKit's processes (the page's side of the delivery)
+  double page_main_cpu = 0;  // of it, the web process's main thread
 };
 
 // A body as a provider streams it: one chat-completions chunk per piece, then [DONE].
@@ -181,6 +182,31 @@ double descendants_cpu_seconds() {
   return cpu;
 }
 
+// Milliseconds the main thread of WebKit's web process (the page's thread) has run on a CPU.
+double web_main_thread_cpu_seconds() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (!command.starts_with("WebKitWebProces")) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent != getpid()) continue;
+    std::ifstream sched(entry.path() / "task" / name / "schedstat");
+    double nanoseconds = 0;
+    sched >> nanoseconds;
+    return nanoseconds / 1e9;
+  }
+  return 0;
+}
+
 struct PageRun {
   GMainLoop* loop;
   long tokens = -1;
@@ -196,6 +222,7 @@ Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, co
 
   std::atomic<double> worker_cpu{0};
   const double wall = wall_seconds(), main_cpu = thread_cpu_seconds(), page_cpu = descendants_cpu_seconds();
+  const double page_main_cpu = web_main_thread_cpu_seconds();
   std::thread worker([&] {
     double cpu = thread_cpu_seconds();
     conversation::PreparedStream stream{conversation::json_post(url, body), conversation::make_openai_stream_reader("openai"),
@@ -207,7 +234,8 @@ Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, co
   g_main_loop_run(run.loop);  // until the page has "stream-complete"
   const double seconds = wall_seconds() - wall, main = thread_cpu_seconds() - main_cpu;
   worker.join();
-  Figures figures{seconds, main + worker_cpu.load(), worker_cpu.load(), descendants_cpu_seconds() - page_cpu};
+  Figures figures{seconds, main + worker_cpu.load(), worker_cpu.load(), descendants_cpu_seconds() - page_cpu,
+                  web_main_thread_cpu_seconds() - page_main_cpu};
   if (run.tokens != kPieces) std::fprintf(stderr, "the page counted %ld pieces\n", run.tokens);
   JSCValue* exact = evaluate(view, check_text_script().c_str());
   if (!exact || !jsc_value_to_boolean(exact)) std::fprintf(stderr, "the page's text is not the pieces in order\n");
@@ -263,19 +291,21 @@ int main() {
   const nlohmann::json body = conversation::openai_stream_body({}, "gpt-4o-mini");
   const std::string url = fake.url("/v1/chat/completions");
 
-  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, raw_wall, raw_cpu;
+  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, ours_page_main_cpu, raw_wall, raw_cpu;
   for (int round = 0; round < kRounds + 1; ++round) {
     Figures raw = raw_curl(url, conversation::body_text(body));
     Figures ours = our_path(view, run, services, url, body);
     if (round == 0) continue;  // warm-up
     raw_wall.push_back(raw.wall), raw_cpu.push_back(raw.cpu);
     ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu), ours_reader_cpu.push_back(ours.reader_cpu);
-    ours_page_cpu.push_back(ours.page_cpu);
+    ours_page_cpu.push_back(ours.page_cpu), ours_page_main_cpu.push_back(ours.page_main_cpu);
   }
   const double ours = median(ours_wall), raw = median(raw_wall);
   std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s) from read to the page's listener; CPU %.3f s in this "
-              "process (%.3f s of it reading, parsing and emitting), %.3f s in WebKit's processes\n",
-              kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu), median(ours_page_cpu));
+              "process (%.3f s of it reading, parsing and emitting), %.3f s in WebKit's processes (%.3f s on the page's "
+              "main thread)\n",
+              kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu), median(ours_page_cpu),
+              median(ours_page_main_cpu));
   std::printf("raw libcurl reading and splitting the same body: %.3f s (%.0f lines/s, %.3f s CPU)\n", raw, kPieces / raw,
               median(raw_cpu));
   std::printf("ratio: wall %.2f, CPU of this process %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));

@@ -1,6 +1,6 @@
 #include "platform/page_queue.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -45,17 +45,16 @@ void PendingReply::send_bytes_token(const std::string& token) {
 
 namespace {
 
-/// "window.__ZIRVANTA__&&window.__ZIRVANTA__.deliver(JSON.parse('[": the start of one batch of
-/// events. The batch travels as JSON text in one script string: the page's script parser takes
-/// ten times longer over as many string literals as JSON.parse over the same text.
-const std::string& deliver_call() {
-  static const std::string call = [] {
+/// The page's side of one batch of events, called with the batch's JSON text as `batch`. The
+/// text travels as a value, not inside a script: WebKit then neither parses nor keeps a script
+/// of its size, which on a fast stream cost the page three times its own work on the events.
+const std::string& deliver_body() {
+  static const std::string body = [] {
     const std::string bridge = "window." + std::string(protocol::kBridgeGlobal);
-    return bridge + "&&" + bridge + "." + std::string(protocol::kDeliverFunction) + "(JSON.parse('[";
+    return "if (" + bridge + ") " + bridge + "." + std::string(protocol::kDeliverFunction) + "(JSON.parse(batch));";
   }();
-  return call;
+  return body;
 }
-constexpr std::string_view kDeliverEnd = "]'));";
 
 /// Batches sent to the page and not yet finished there, at the most: enough that the page has
 /// the next at hand while the main thread hears of the last one's end.
@@ -63,42 +62,31 @@ constexpr int kBatchesInPage = 4;
 
 /// Event bytes of one batch, about: the page starts on a fast stream while it is still being
 /// read, the last batch is short, and WebKit reuses its memory from batch to batch (on megabyte
-/// scripts the web process spent over a third of its time giving memory back to the system and
+/// batches the web process spent over a third of its time giving memory back to the system and
 /// faulting it in again).
 constexpr std::size_t kBatchBytes = 128 << 10;
 
-/// The bytes that may need writing otherwise inside a single-quoted script string.
-constexpr std::array<bool, 256> kScriptSpecial = [] {
-  std::array<bool, 256> special{};
-  for (unsigned char c : {'\\', '\'', '\n', '\r', '\xE2'}) special[c] = true;
-  return special;
-}();
-
-/// Appends `json` as it stands inside a single-quoted script string.
-void append_in_script_string(std::string& out, std::string_view json) {
-  std::size_t copied = 0;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    if (!kScriptSpecial[static_cast<unsigned char>(json[i])]) continue;
-    std::string_view escaped;
-    std::size_t length = 1;
-    switch (json[i]) {
-      case '\\': escaped = "\\\\"; break;
-      case '\'': escaped = "\\'"; break;
-      case '\n': escaped = "\\n"; break;
-      case '\r': escaped = "\\r"; break;
-      case '\xE2':  // U+2028 and U+2029 end a line in older script grammars
-        if (json.compare(i, 3, "\xE2\x80\xA8") == 0) escaped = "\\u2028", length = 3;
-        if (json.compare(i, 3, "\xE2\x80\xA9") == 0) escaped = "\\u2029", length = 3;
-        break;
-      default: break;
-    }
-    if (escaped.empty()) continue;
-    out.append(json, copied, i - copied);
-    out += escaped;
-    copied = i + length;
-    i += length - 1;
+/// The batch's JSON text as the page's `batch` argument. The text is the events' JSON, which is
+/// UTF-8; should a payload not be, its bad bytes are replaced rather than the batch lost.
+GVariant* batch_argument(const std::vector<std::string_view>& entries, std::size_t bytes) {
+  char* text = static_cast<char*>(g_malloc(bytes + 3));
+  char* at = text;
+  *at++ = '[';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) *at++ = ',';
+    at = std::copy(entries[i].begin(), entries[i].end(), at);
   }
-  out.append(json, copied);
+  *at++ = ']';
+  *at = '\0';
+  if (!g_utf8_validate(text, at - text, nullptr)) {
+    char* valid = g_utf8_make_valid(text, at - text);
+    g_free(text);
+    text = valid;
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_take_string(text));
+  return g_variant_dict_end(&arguments);
 }
 
 }  // namespace
@@ -159,17 +147,17 @@ void PageQueue::push_events(const std::string& event, const std::string* payload
   std::vector<Item> items;
   items.reserve(targets.size());
   for (const Listener& listener : targets) {
-    std::string entry;  // written straight in its script form
-    entry.reserve(head.size() + bytes + bytes / 16 + 32);
+    std::string entry;
+    entry.reserve(head.size() + bytes + 32);
     entry += '[';
     entry += std::to_string(listener.handler_id);
     entry += ',';
-    append_in_script_string(entry, head);
+    entry += head;
     entry += std::to_string(listener.id);
     entry += as_run ? "},[" : ",\"payload\":";
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) entry += ',';
-      append_in_script_string(entry, payloads[i]);
+      entry += payloads[i];
     }
     entry += as_run ? "]]" : "}]";
     items.push_back(Item{false, nullptr, true, std::move(entry)});
@@ -218,7 +206,7 @@ void PageQueue::on_evaluated(GObject* view, GAsyncResult* result, gpointer self)
   std::unique_ptr<std::shared_ptr<PageQueue>> queue(static_cast<std::shared_ptr<PageQueue>*>(self));
   // The page's errors are its own (the bridge catches its listeners'); a failed evaluation
   // still ends the batch.
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(value);
   PageQueue& self_queue = **queue;
   if (--self_queue.evaluating_ >= kBatchesInPage) return;
@@ -258,18 +246,16 @@ void PageQueue::drain() {
 }
 
 void PageQueue::send_batch(WebKitWebView* view, std::vector<Item>& batch) {
+  std::vector<std::string_view> events;
   std::size_t bytes = 0;
-  for (const Item& item : batch) bytes += item.is_reply ? 0 : item.text.size() + 1;
-  std::string script;
-  script.reserve(deliver_call().size() + bytes + kDeliverEnd.size());
   auto flush_events = [&] {
-    if (script.empty()) return;
-    script += kDeliverEnd;
+    if (events.empty()) return;
     ++evaluating_;
     auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_evaluated
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, &PageQueue::on_evaluated, keep.release());
-    script.clear();
+    webkit_web_view_call_async_javascript_function(view, deliver_body().c_str(), -1, batch_argument(events, bytes),
+                                                   nullptr, nullptr, nullptr, &PageQueue::on_evaluated, keep.release());
+    events.clear();
+    bytes = 0;
   };
   for (Item& item : batch) {
     if (item.is_reply) {
@@ -280,8 +266,8 @@ void PageQueue::send_batch(WebKitWebView* view, std::vector<Item>& batch) {
         item.reply->send(item.ok, item.text);
       }
     } else {
-      script += script.empty() ? deliver_call() : ",";
-      script += item.text;
+      events.push_back(item.text);
+      bytes += item.text.size() + 1;
     }
   }
   flush_events();

@@ -1,7 +1,7 @@
 #pragma once
 // One ordered queue per web view for everything native code sends to the page: replies and
-// events leave in the order they were pushed, drained on the main thread in batches (one script
-// evaluation per run of events).
+// events leave in the order they were pushed, drained on the main thread in batches (one call of
+// the page's bridge per run of events).
 #include <atomic>
 #include <deque>
 #include <map>
@@ -73,7 +73,7 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
     bool is_reply;
     std::unique_ptr<PendingReply> reply;
     bool ok = false;
-    std::string text;  // reply text or bytes, or an entry of the page's batch (see push_events) as it stands in the script
+    std::string text;  // reply text or bytes, or an entry of the page's batch (see push_events) as JSON
     bool is_bytes = false;
     std::optional<UniqueFd> bytes_file{};  // the bytes again, as the memory file offered to the extension
   };

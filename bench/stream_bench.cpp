@@ -53,6 +53,7 @@ struct Figures {
   double reader_cpu = 0;  // of it, the thread that reads, parses and emits
   double page_cpu = 0;    // in WebKit's processes (the page's side of the delivery)
   double page_main_cpu = 0;  // of it, the web process's main thread
+  double reader_wall = 0;    // from the start until the reader had emitted "stream-complete"
 };
 
 // A body as a provider streams it: one chat-completions chunk per piece, then [DONE].
@@ -220,7 +221,7 @@ Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, co
   if (JSCValue* reset = evaluate(view, "bench.text = ''; bench.tokens = 0")) g_object_unref(reset);
   run.tokens = -1;
 
-  std::atomic<double> worker_cpu{0};
+  std::atomic<double> worker_cpu{0}, reader_end{0};
   const double wall = wall_seconds(), main_cpu = thread_cpu_seconds(), page_cpu = descendants_cpu_seconds();
   const double page_main_cpu = web_main_thread_cpu_seconds();
   std::thread worker([&] {
@@ -230,12 +231,13 @@ Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, co
     auto done = conversation::forward_stream(*services.http, std::move(stream), {*queue, std::string("bench")});
     if (!done) std::fprintf(stderr, "stream failed: %s\n", done.error().c_str());
     worker_cpu = thread_cpu_seconds() - cpu;
+    reader_end = wall_seconds();
   });
   g_main_loop_run(run.loop);  // until the page has "stream-complete"
   const double seconds = wall_seconds() - wall, main = thread_cpu_seconds() - main_cpu;
   worker.join();
   Figures figures{seconds, main + worker_cpu.load(), worker_cpu.load(), descendants_cpu_seconds() - page_cpu,
-                  web_main_thread_cpu_seconds() - page_main_cpu};
+                  web_main_thread_cpu_seconds() - page_main_cpu, reader_end.load() - wall};
   if (run.tokens != kPieces) std::fprintf(stderr, "the page counted %ld pieces\n", run.tokens);
   JSCValue* exact = evaluate(view, check_text_script().c_str());
   if (!exact || !jsc_value_to_boolean(exact)) std::fprintf(stderr, "the page's text is not the pieces in order\n");
@@ -291,7 +293,7 @@ int main() {
   const nlohmann::json body = conversation::openai_stream_body({}, "gpt-4o-mini");
   const std::string url = fake.url("/v1/chat/completions");
 
-  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, ours_page_main_cpu, raw_wall, raw_cpu;
+  std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, ours_page_main_cpu, ours_reader_wall, raw_wall, raw_cpu;
   for (int round = 0; round < kRounds + 1; ++round) {
     Figures raw = raw_curl(url, conversation::body_text(body));
     Figures ours = our_path(view, run, services, url, body);
@@ -299,6 +301,7 @@ int main() {
     raw_wall.push_back(raw.wall), raw_cpu.push_back(raw.cpu);
     ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu), ours_reader_cpu.push_back(ours.reader_cpu);
     ours_page_cpu.push_back(ours.page_cpu), ours_page_main_cpu.push_back(ours.page_main_cpu);
+    ours_reader_wall.push_back(ours.reader_wall);
   }
   const double ours = median(ours_wall), raw = median(raw_wall);
   std::printf("stream path: %d pieces in %.3f s (%.0f pieces/s) from read to the page's listener; CPU %.3f s in this "
@@ -306,6 +309,7 @@ int main() {
               "main thread)\n",
               kPieces, ours, kPieces / ours, median(ours_cpu), median(ours_reader_cpu), median(ours_page_cpu),
               median(ours_page_main_cpu));
+  std::printf("of it, the reader had emitted the last event at %.3f s\n", median(ours_reader_wall));
   std::printf("raw libcurl reading and splitting the same body: %.3f s (%.0f lines/s, %.3f s CPU)\n", raw, kPieces / raw,
               median(raw_cpu));
   std::printf("ratio: wall %.2f, CPU of this process %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));

@@ -36,6 +36,9 @@ using namespace zirvanta;
 constexpr int kPieces = 100000;
 constexpr int kLinesPerChunk = 64;
 constexpr int kRounds = 11;  // the median of many: these machines are noisy
+// Rounds run and not counted first: while WebKit's processes start (some seconds), both paths,
+// raw libcurl too, take several times their settled time.
+constexpr int kWarmUpRounds = 4;
 
 double thread_cpu_seconds() {
   timespec now{};
@@ -294,10 +297,10 @@ int main() {
   const std::string url = fake.url("/v1/chat/completions");
 
   std::vector<double> ours_wall, ours_cpu, ours_reader_cpu, ours_page_cpu, ours_page_main_cpu, ours_reader_wall, raw_wall, raw_cpu;
-  for (int round = 0; round < kRounds + 1; ++round) {
+  for (int round = 0; round < kWarmUpRounds + kRounds; ++round) {
     Figures raw = raw_curl(url, conversation::body_text(body));
     Figures ours = our_path(view, run, services, url, body);
-    if (round == 0) continue;  // warm-up
+    if (round < kWarmUpRounds) continue;
     raw_wall.push_back(raw.wall), raw_cpu.push_back(raw.cpu);
     ours_wall.push_back(ours.wall), ours_cpu.push_back(ours.cpu), ours_reader_cpu.push_back(ours.reader_cpu);
     ours_page_cpu.push_back(ours.page_cpu), ours_page_main_cpu.push_back(ours.page_main_cpu);

@@ -17,20 +17,6 @@ function escapeRegex(text: string): string {
   return text.replace(/[\\^$*+?.()|[\]{}]/g, "\\$&");
 }
 
-function base64ToLatin1(token: string): string {
-  return atob(token);
-}
-
-function utf8Latin1(text: string): string {
-  if (/^[\x00-\x7f]*$/.test(text)) return text;
-  const bytes = new TextEncoder().encode(text);
-  let out = "";
-  for (let start = 0; start < bytes.length; start += 0x8000) {
-    out += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
-  }
-  return out;
-}
-
 /** A min-heap of merge candidates ordered by rank, then by start offset. */
 class CandidateHeap {
   private ranks: number[] = [];
@@ -92,26 +78,113 @@ export async function loadCl100kRanks(): Promise<TiktokenBPE> {
   return module.default;
 }
 
-export function createCl100kCounter(ranks: TiktokenBPE): TokenCounter {
-  const rankOf = new Map<string, number>();
-  let longestToken = 0;
-  for (const line of ranks.bpe_ranks.split("\n")) {
-    if (!line) continue;
-    const [, offsetText, ...tokens] = line.split(" ");
-    const offset = Number.parseInt(offsetText, 10);
-    tokens.forEach((token, index) => {
-      const bytes = base64ToLatin1(token);
-      rankOf.set(bytes, offset + index);
-      longestToken = Math.max(longestToken, bytes.length);
-    });
+const BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const SPACE = 0x20;
+const PADDING = 0x3d;
+
+function fnv1a(bytes: Uint8Array, start: number, end: number): number {
+  let hash = 0x811c9dc5;
+  for (let i = start; i < end; i++) hash = Math.imul(hash ^ bytes[i], 0x01000193);
+  return hash >>> 0;
+}
+
+/**
+ * The ranks as one byte buffer of every token in rank order and an open-addressed hash index of
+ * ranks: about 2 MB, built without a string per token (a Map of 100,000 strings took ~20 MB).
+ */
+export class RankTable {
+  /** The longest token, in bytes. */
+  readonly longest: number;
+  private readonly bytes: Uint8Array;
+  /** Token `rank` is bytes[starts[rank], starts[rank + 1]). */
+  private readonly starts: Uint32Array;
+  /** rank + 1 per slot, 0 when empty. */
+  private readonly slots: Int32Array;
+  private readonly mask: number;
+
+  constructor({ bpe_ranks: text }: TiktokenBPE) {
+    const sextet = new Int8Array(128).fill(-1);
+    for (let i = 0; i < BASE64.length; i++) sextet[BASE64.charCodeAt(i)] = i;
+    // Bounds: a token takes at least two characters and a separator; four characters make at most three bytes.
+    const bytes = new Uint8Array(Math.ceil(text.length / 4) * 3);
+    const starts = new Uint32Array(Math.floor(text.length / 3) + 2);
+    let size = 0;
+    let count = 0;
+    let longest = 0;
+    let at = 0;
+    // Lines are "<anything> <rank of the line's first token> <base64 token> <base64 token>...".
+    while (at < text.length) {
+      let lineEnd = text.indexOf("\n", at);
+      if (lineEnd < 0) lineEnd = text.length;
+      if (lineEnd > at) {
+        const rankAt = text.indexOf(" ", at) + 1;
+        at = text.indexOf(" ", rankAt);
+        if (at < 0 || at > lineEnd) at = lineEnd;
+        const firstRank = Number(text.slice(rankAt, at));
+        if (firstRank !== count) throw new Error(`The ranks do not follow each other: ${firstRank} after ${count}`);
+      }
+      while (at < lineEnd) {
+        at++; // the space before a token
+        let bits = 0;
+        let buffer = 0;
+        for (; at < lineEnd && text.charCodeAt(at) !== SPACE; at++) {
+          const code = text.charCodeAt(at);
+          if (code === PADDING) continue;
+          const value = code < 128 ? sextet[code] : -1;
+          if (value < 0) throw new Error(`Not a base64 rank at character ${at}`);
+          buffer = ((buffer << 6) | value) & 0x3fff;
+          bits += 6;
+          if (bits >= 8) {
+            bits -= 8;
+            bytes[size++] = (buffer >> bits) & 0xff;
+          }
+        }
+        longest = Math.max(longest, size - starts[count]);
+        starts[++count] = size;
+      }
+      at = lineEnd + 1;
+    }
+    this.bytes = bytes.slice(0, size);
+    this.starts = starts.slice(0, count + 1);
+    this.longest = longest;
+    // At most half full, so a missing piece is told after one or two probes.
+    let capacity = 1;
+    while (capacity < count * 2) capacity *= 2;
+    this.mask = capacity - 1;
+    this.slots = new Int32Array(capacity);
+    for (let rank = 0; rank < count; rank++) {
+      let slot = fnv1a(this.bytes, this.starts[rank], this.starts[rank + 1]) & this.mask;
+      while (this.slots[slot] !== 0) slot = (slot + 1) & this.mask;
+      this.slots[slot] = rank + 1;
+    }
   }
+
+  /** The rank of the token piece[start, end), or -1 if it is none. */
+  rank(piece: Uint8Array, start: number, end: number): number {
+    const length = end - start;
+    if (length > this.longest) return -1;
+    for (let slot = fnv1a(piece, start, end) & this.mask; ; slot = (slot + 1) & this.mask) {
+      const entry = this.slots[slot];
+      if (entry === 0) return -1;
+      const from = this.starts[entry - 1];
+      if (this.starts[entry] - from !== length) continue;
+      let same = true;
+      for (let i = 0; i < length && same; i++) same = this.bytes[from + i] === piece[start + i];
+      if (same) return entry - 1;
+    }
+  }
+}
+
+export function createCl100kCounter(ranks: TiktokenBPE): TokenCounter {
+  const table = new RankTable(ranks);
   const special = new RegExp(Object.keys(ranks.special_tokens).map(escapeRegex).join("|"));
   const pattern = new RegExp(ranks.pat_str, "ug");
+  const encoder = new TextEncoder();
+  let piece = new Uint8Array(256);
 
-  // Number of tokens of one piece (its UTF-8 bytes as Latin-1 characters).
-  const countPiece = (piece: string): number => {
-    if (piece.length === 1 || rankOf.has(piece)) return 1;
-    const n = piece.length;
+  // Number of tokens of one piece, its first n bytes of `piece`.
+  const countPiece = (n: number): number => {
+    if (n === 1 || table.rank(piece, 0, n) >= 0) return 1;
     // Parts are runs [start, next[start]) of the piece; prev[start] is -2 once merged away.
     const next = new Int32Array(n);
     const prev = new Int32Array(n);
@@ -125,9 +198,8 @@ export function createCl100kCounter(ranks: TiktokenBPE): TokenCounter {
       const middle = next[start];
       if (middle >= n) return;
       const end = next[middle];
-      if (end - start > longestToken) return;
-      const rank = rankOf.get(piece.slice(start, end));
-      if (rank !== undefined) heap.push(rank, start, end);
+      const rank = table.rank(piece, start, end);
+      if (rank >= 0) heap.push(rank, start, end);
     };
     for (let i = 0; i < n - 1; i++) consider(i);
     let parts = n;
@@ -152,7 +224,20 @@ export function createCl100kCounter(ranks: TiktokenBPE): TokenCounter {
       const found = special.exec(text);
       if (found) throw new SpecialTokenError(`The text contains a special token that is not allowed: ${found[0]}`);
       let total = 0;
-      for (const match of text.matchAll(pattern)) total += countPiece(utf8Latin1(match[0]));
+      for (const [match] of text.matchAll(pattern)) {
+        // A UTF-16 unit takes at most three UTF-8 bytes.
+        if (piece.length < match.length * 3) piece = new Uint8Array(match.length * 3);
+        let n = 0;
+        for (; n < match.length; n++) {
+          const code = match.charCodeAt(n);
+          if (code >= 0x80) {
+            n = encoder.encodeInto(match, piece).written;
+            break;
+          }
+          piece[n] = code;
+        }
+        total += countPiece(n);
+      }
       return total;
     },
   };

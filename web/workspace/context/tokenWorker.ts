@@ -1,5 +1,5 @@
-// Counts tokens off the page's main thread: building the rank table alone takes a few hundred
-// milliseconds.
+// Counts tokens off the page's main thread: a long text, or a long run of one character, takes
+// hundreds of milliseconds.
 import { createCl100kCounter, loadCl100kRanks } from "./cl100k";
 import { countAll, type CountRequest } from "./countAll";
 

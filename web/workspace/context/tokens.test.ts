@@ -2,7 +2,7 @@ import { Tiktoken } from "js-tiktoken/lite";
 import cl100k from "js-tiktoken/ranks/cl100k_base";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createCl100kCounter } from "./cl100k";
+import { createCl100kCounter, RankTable } from "./cl100k";
 import { countContentTokens, countTokens, IMAGE_TOKEN_COST, setTokenBackendForTests, useTokenCount } from "./tokens";
 
 afterEach(() => {
@@ -47,6 +47,54 @@ describe("the cl100k counter", () => {
       texts.push(Array.from({ length: 1 + Math.floor(random() * 40) }, () => pieces[Math.floor(random() * pieces.length)]).join(""));
     }
     for (const text of texts) expect(counter.count(text)).toBe(reference.encode(text).length);
+  });
+
+  // Counts the library gives; its own encoder takes seconds for some of these.
+  it.each([
+    ["naïve café résumé", 7],
+    ["日本語のテキストを数える", 12],
+    ["Привет, мир! Как дела?", 12],
+    ["مرحبا بالعالم", 10],
+    ["नमस्ते दुनिया", 13],
+    ["😀👍🏽👨‍👩‍👧‍👦🇩🇪", 32],
+    ["🤖".repeat(300), 900],
+    ["a".repeat(10000), 1250],
+    ["the ".repeat(1000), 1001],
+    [" ".repeat(128), 1],
+    [" ".repeat(129), 2],
+    [" ".repeat(1000), 9],
+    ["\n".repeat(500), 17],
+    ["\t \n \r\n  \n\n\t\t", 4],
+    ["x" + " ".repeat(300) + "y", 5],
+    ["//" + "-".repeat(112), 1],
+    ["1234567890", 4],
+    ["3.14159265358979", 7],
+    ["1,000,000.00", 7],
+    ["0".repeat(1000), 334],
+    ["٣٤٥ ①②③", 13],
+    ["a\ud800b", 3],
+    ["don't I'LL we've", 7],
+    ["Hello\u00a0world\u3000!", 5],
+    ["function f(x) {\n  return x * 2;\n}\n", 13],
+    ["a\u200bb\u200cc", 5],
+  ])("counts %j as %i", (text, expected) => {
+    expect(createCl100kCounter(cl100k).count(text)).toBe(expected);
+  });
+
+  it("finds every token at its rank, and no other byte run", () => {
+    const table = new RankTable(cl100k);
+    const tokens = cl100k.bpe_ranks.split(" ").slice(2);
+    expect(tokens).toHaveLength(100256);
+    expect(table.longest).toBe(128);
+    const misplaced = tokens.flatMap((token, rank) => {
+      const bytes = Uint8Array.from(atob(token), (char) => char.charCodeAt(0));
+      const found = table.rank(bytes, 0, bytes.length);
+      return found === rank ? [] : [{ token, rank, found }];
+    });
+    expect(misplaced).toEqual([]);
+    const padded = new Uint8Array([0x78, 0x20, 0x74, 0x68, 0x65, 0x78]);
+    expect(table.rank(padded, 1, 5)).toBe(279); // " the" inside other bytes
+    for (const missing of [[0x20, 0x74, 0x68, 0x65, 0xff], [0xff, 0xfe], []]) expect(table.rank(new Uint8Array(missing), 0, missing.length)).toBe(-1);
   });
 });
 

@@ -1,6 +1,6 @@
 // Text nodes stored below their minimum size are raised to it when drawn, all of a canvas in one
-// saved change.
-import { act } from "@testing-library/react";
+// saved change; the token badge follows the text.
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { open, textNode, useMediaTestHooks } from "@/test/mediaNodes";
 import { flowDataKey, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
@@ -44,5 +44,15 @@ describe("a text node below its minimum size", () => {
     open([sized("a", { width: 384, height: 248 }), sized("b", { width: 600, height: 600 })]);
     await act(async () => {});
     expect(setItem.mock.calls.filter(([key]) => key === flowDataKey("c1"))).toHaveLength(0);
+  });
+});
+
+describe("a text node's token badge", () => {
+  it("shows the count of the stored text, then of the text typed", async () => {
+    open([textNode("t", "four")]);
+    const badge = () => document.querySelector('.react-flow__node[data-id="t"] [data-slot=popover-trigger]')?.textContent;
+    await waitFor(() => expect(badge()).toBe("4"));
+    fireEvent.change(screen.getByPlaceholderText("Enter text content here..."), { target: { value: "seven!!" } });
+    await waitFor(() => expect(badge()).toBe("7"));
   });
 });

@@ -61,11 +61,20 @@ function settleDrawnTextNodes(drawn: DrawnTextNode[]): void {
   for (const { measure, ids } of unmeasured.values()) measure(ids);
 }
 
+/** The count follows the text here, so a count that arrives redraws the badge, not the whole node. */
+function TextTokenBadge({ text, coloured }: { text: string; coloured: boolean }) {
+  const tokens = useTokenCount(text);
+  return (
+    <TokenBadge count={tokens} coloured={coloured}>
+      <TokenRow label="Input Tokens" value={tokens} />
+    </TokenBadge>
+  );
+}
+
 export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
-  const tokens = useTokenCount(text);
 
   useEffect(() => {
     if (!drawnTextNodes) {
@@ -87,11 +96,7 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
       selected={!!selected}
       type={type}
       clipsBody={false}
-      badge={
-        <TokenBadge count={tokens} coloured={!!data.color}>
-          <TokenRow label="Input Tokens" value={tokens} />
-        </TokenBadge>
-      }
+      badge={<TextTokenBadge text={text} coloured={!!data.color} />}
     >
       <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0 rounded-b-xl">
         {/* No kit shadow: it falls outside the card, unseen, and costs every text node its paint. */}

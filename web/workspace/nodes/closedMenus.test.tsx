@@ -32,13 +32,16 @@ interface Fiber {
   type: unknown;
   child: Fiber | null;
   sibling: Fiber | null;
+  stateNode: unknown;
 }
 
 /** The Radix roots mounted anywhere in the rendered tree, by kind. */
 function mountedRoots(container: HTMLElement): string[] {
   const key = Object.keys(container).find((name) => name.startsWith("__reactContainer$"))!;
   const found: string[] = [];
-  const stack: Fiber[] = [(container as unknown as Record<string, Fiber>)[key]];
+  // The container keeps the root's first fiber; the tree drawn now hangs from the root's current one.
+  const first = (container as unknown as Record<string, Fiber>)[key];
+  const stack: Fiber[] = [(first.stateNode as { current: Fiber }).current];
   while (stack.length > 0) {
     const fiber = stack.pop()!;
     const kind = RADIX_ROOTS.get(fiber.type);

@@ -154,17 +154,23 @@ JSCValue* evaluate(WebKitWebView* view, const char* script) {
   return wait.value;
 }
 
-// CPU time of the processes this one started (the web and network processes of WebKit).
-double descendants_cpu_seconds() {
-  std::map<int, std::pair<int, double>> processes;  // pid -> (parent, cpu)
+// What /proc/<pid>/stat tells of every process: its name, its parent and its CPU time so far.
+struct ProcessStat {
+  std::string name;
+  int parent = 0;
+  double cpu_seconds = 0;
+};
+
+std::map<int, ProcessStat> process_stats() {
+  std::map<int, ProcessStat> processes;
   const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream file(entry.path() / "stat");
     std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;  // the process ended meanwhile
     std::istringstream fields(stat.substr(close + 2));
     std::string state;
     long parent = 0, ignored = 0;
@@ -172,13 +178,20 @@ double descendants_cpu_seconds() {
     fields >> state >> parent;
     for (int i = 0; i < 9; ++i) fields >> ignored;
     fields >> user >> system;
-    processes[std::stoi(name)] = {static_cast<int>(parent), static_cast<double>(user + system) / tick};
+    processes[std::stoi(name)] = {stat.substr(open + 1, close - open - 1), static_cast<int>(parent),
+                                  static_cast<double>(user + system) / tick};
   }
+  return processes;
+}
+
+// CPU time of the processes this one started (the web and network processes of WebKit).
+double descendants_cpu_seconds() {
+  std::map<int, ProcessStat> processes = process_stats();
   double cpu = 0;
   for (const auto& [pid, process] : processes) {
-    for (int up = process.first; up > 1; up = processes.count(up) ? processes[up].first : 0) {
+    for (int up = process.parent; up > 1; up = processes.count(up) ? processes[up].parent : 0) {
       if (up == getpid()) {
-        cpu += process.second;
+        cpu += process.cpu_seconds;
         break;
       }
     }
@@ -186,24 +199,12 @@ double descendants_cpu_seconds() {
   return cpu;
 }
 
-// Milliseconds the main thread of WebKit's web process (the page's thread) has run on a CPU.
+// Seconds the main thread of WebKit's web process (the page's thread) has run on a CPU.
 double web_main_thread_cpu_seconds() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (!command.starts_with("WebKitWebProces")) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    if (parent != getpid()) continue;
-    std::ifstream sched(entry.path() / "task" / name / "schedstat");
+  for (const auto& [pid, process] : process_stats()) {
+    if (process.parent != getpid() || !process.name.starts_with("WebKitWebProces")) continue;
+    const std::string thread = std::to_string(pid);
+    std::ifstream sched(std::filesystem::path("/proc") / thread / "task" / thread / "schedstat");
     double nanoseconds = 0;
     sched >> nanoseconds;
     return nanoseconds / 1e9;
@@ -225,8 +226,9 @@ Figures our_path(WebKitWebView* view, PageRun& run, const Services& services, co
   run.tokens = -1;
 
   std::atomic<double> worker_cpu{0}, reader_end{0};
-  const double wall = wall_seconds(), main_cpu = thread_cpu_seconds(), page_cpu = descendants_cpu_seconds();
-  const double page_main_cpu = web_main_thread_cpu_seconds();
+  // The processes are read before the clock starts: a walk of /proc takes a few milliseconds.
+  const double page_cpu = descendants_cpu_seconds(), page_main_cpu = web_main_thread_cpu_seconds();
+  const double wall = wall_seconds(), main_cpu = thread_cpu_seconds();
   std::thread worker([&] {
     double cpu = thread_cpu_seconds();
     conversation::PreparedStream stream{conversation::json_post(url, body), conversation::make_openai_stream_reader("openai"),

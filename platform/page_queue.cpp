@@ -202,14 +202,14 @@ void PageQueue::push(std::vector<Item> items) {
   }
 }
 
-void PageQueue::on_evaluated(GObject* view, GAsyncResult* result, gpointer self) {
+void PageQueue::on_batch_done(GObject* view, GAsyncResult* result, gpointer self) {
   std::unique_ptr<std::shared_ptr<PageQueue>> queue(static_cast<std::shared_ptr<PageQueue>*>(self));
-  // The page's errors are its own (the bridge catches its listeners'); a failed evaluation
+  // The page's errors are its own (the bridge catches its listeners'); a failed call
   // still ends the batch.
   if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(value);
   PageQueue& self_queue = **queue;
-  if (--self_queue.evaluating_ >= kBatchesInPage) return;
+  if (--self_queue.batches_in_page_ >= kBatchesInPage) return;
   bool pending;
   {
     std::lock_guard lock(self_queue.mutex_);
@@ -225,9 +225,9 @@ gboolean PageQueue::drain_on_main(gpointer self) {
 
 void PageQueue::drain() {
   // While the page holds kBatchesInPage batches, what comes meanwhile waits and leaves when one
-  // ends: a fast stream gets few evaluations instead of many small ones, and the page has the
+  // ends: a fast stream gets few calls instead of many small ones, and the page has the
   // next at hand when it finishes one.
-  while (evaluating_ < kBatchesInPage) {  // otherwise drain_scheduled_ stays set: on_evaluated drains
+  while (batches_in_page_ < kBatchesInPage) {  // otherwise drain_scheduled_ stays set: on_batch_done drains
     std::vector<Item> batch;
     WebKitWebView* view;
     bool more;
@@ -250,10 +250,10 @@ void PageQueue::send_batch(WebKitWebView* view, std::vector<Item>& batch) {
   std::size_t bytes = 0;
   auto flush_events = [&] {
     if (events.empty()) return;
-    ++evaluating_;
-    auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_evaluated
+    ++batches_in_page_;
+    auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_batch_done
     webkit_web_view_call_async_javascript_function(view, deliver_body().c_str(), -1, batch_argument(events, bytes),
-                                                   nullptr, nullptr, nullptr, &PageQueue::on_evaluated, keep.release());
+                                                   nullptr, nullptr, nullptr, &PageQueue::on_batch_done, keep.release());
     events.clear();
     bytes = 0;
   };

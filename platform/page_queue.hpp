@@ -86,14 +86,14 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void send_batch(WebKitWebView* view, std::vector<Item>& batch);
   void hand_over_bytes(WebKitWebView* view, Item item);
   static gboolean drain_on_main(gpointer self);
-  static void on_evaluated(GObject* view, GAsyncResult* result, gpointer self);
+  static void on_batch_done(GObject* view, GAsyncResult* result, gpointer self);
 
   WebKitWebView* view_;
   std::shared_ptr<ReplyBytes> reply_bytes_;  // main thread only
   std::mutex mutex_;
   std::deque<Item> items_;  // a batch leaves from the front
   bool drain_scheduled_ = false;
-  int evaluating_ = 0;  // main thread: batches the page has not finished yet
+  int batches_in_page_ = 0;  // main thread: batches the page has not finished yet
   bool closed_ = false;
   std::atomic<bool> offer_bytes_to_extension_ = false;
 

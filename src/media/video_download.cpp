@@ -13,8 +13,8 @@ namespace zirvanta::media {
 namespace {
 
 constexpr const char* kRefusedAddress = "The video address is not one on the Gemini API host; nothing was sent.";
-constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
+constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
 
 struct UrlDeleter {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }

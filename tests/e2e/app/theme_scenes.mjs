@@ -118,7 +118,14 @@ export const SCENES = {
        input.dispatchEvent(new Event("change", { bubbles: true }));
        return null`,
     );
-    await app.waitFor(shown("[data-sonner-toast]"));
+    // The toast fades in once mounted: before that no transition runs yet for `settle` to see.
+    await app.waitFor(`const toast = document.querySelector('[data-sonner-toast][data-mounted="true"]');
+      return !!toast && getComputedStyle(toast).opacity === "1"`);
+    // The pointer resting on it holds the toast's timer, so it does not fade out while measured.
+    const toast = await app.post("/element", { using: "css selector", value: "[data-sonner-toast]" });
+    await app.post("/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: { [ELEMENT]: toast[ELEMENT] }, x: 0, y: 0 }] }],
+    });
     await settle(app);
   },
 };

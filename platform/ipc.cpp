@@ -1,6 +1,15 @@
 #include "platform/ipc.hpp"
 
+#include "platform/json_string.hpp"
+
 namespace zirvanta::platform {
+
+void EventSink::emit_each_string(const std::string& event, const std::vector<std::string>& texts,
+                                 const std::optional<std::string>& stream_id) {
+  std::vector<std::string> payloads(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) append_json_string(payloads[i], texts[i]);
+  emit_each(event, payloads, stream_id);
+}
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {

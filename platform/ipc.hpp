@@ -56,6 +56,9 @@ class EventSink {
     (void)stream_id;
     for (const std::string& payload : payloads_json) emit(event, payload);
   }
+  /// emit_each with each of `texts` as a JSON string.
+  virtual void emit_each_string(const std::string& event, const std::vector<std::string>& texts,
+                                const std::optional<std::string>& stream_id);
 };
 
 /// The body of a call: a JSON object of named arguments, or raw bytes (the file write).

@@ -1,10 +1,13 @@
 #include "platform/page_queue.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/json_string.hpp"
 #include "platform/protocol.hpp"
 
 namespace zirvanta::platform {
@@ -56,9 +59,11 @@ const std::string& deliver_body() {
   return body;
 }
 
-/// Batches sent to the page and not yet finished there, at the most: enough that the page has
-/// the next at hand while the main thread hears of the last one's end.
-constexpr int kBatchesInPage = 4;
+/// Batches sent to the page and not yet finished there, at the most. One: what comes while the
+/// page works on a batch leaves together when it ends, so a fast stream goes in a few full
+/// batches (each call costs the main thread about 0.1 ms in WebKit, whatever its size), and a
+/// page that keeps up still gets each event at once.
+constexpr int kBatchesInPage = 1;
 
 /// Event bytes of one batch, about: the page starts on a fast stream while it is still being
 /// read, the last batch is short, and WebKit reuses its memory from batch to batch (on megabyte
@@ -66,8 +71,21 @@ constexpr int kBatchesInPage = 4;
 /// faulting it in again).
 constexpr std::size_t kBatchBytes = 128 << 10;
 
+/// UTF-8 check of a batch: most are ASCII, which is checked eight bytes at a time.
+bool is_utf8(const char* text, std::size_t size) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const char* at = text;
+  const char* const end = text + size;
+  for (std::uint64_t word; end - at >= 8; at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (word & kHigh) break;
+  }
+  return g_utf8_validate(at, end - at, nullptr);  // what precedes `at` is whole ASCII characters
+}
+
 /// The batch's JSON text as the page's `batch` argument. The text is the events' JSON, which is
-/// UTF-8; should a payload not be, its bad bytes are replaced rather than the batch lost.
+/// UTF-8 without NUL bytes; should a payload not be UTF-8, its bad bytes are replaced rather than
+/// the batch lost. The string is handed to GLib as checked, so it is not checked a second time.
 GVariant* batch_argument(const std::vector<std::string_view>& entries, std::size_t bytes) {
   char* text = static_cast<char*>(g_malloc(bytes + 3));
   char* at = text;
@@ -78,14 +96,16 @@ GVariant* batch_argument(const std::vector<std::string_view>& entries, std::size
   }
   *at++ = ']';
   *at = '\0';
-  if (!g_utf8_validate(text, at - text, nullptr)) {
-    char* valid = g_utf8_make_valid(text, at - text);
+  std::size_t size = at - text;
+  if (!is_utf8(text, size)) {
+    char* valid = g_utf8_make_valid(text, size);
     g_free(text);
     text = valid;
+    size = std::strlen(text);
   }
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_take_string(text));
+  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, size + 1, true, g_free, text));
   return g_variant_dict_end(&arguments);
 }
 
@@ -116,17 +136,38 @@ void PageQueue::push_bytes_reply(PendingReply reply, std::string bytes) {
 }
 
 void PageQueue::emit(const std::string& event, const std::string& payload_json) {
-  push_events(event, &payload_json, 1, std::nullopt, false);
+  push_events(event, std::nullopt, false, payload_json.size(), [&](std::string& entry) { entry += payload_json; });
 }
 
 void PageQueue::emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
                           const std::optional<std::string>& stream_id) {
-  push_events(event, payloads_json.data(), payloads_json.size(), stream_id, true);
+  if (payloads_json.empty()) return;
+  std::size_t bytes = 0;
+  for (const std::string& payload : payloads_json) bytes += payload.size() + 1;
+  push_events(event, stream_id, true, bytes, [&](std::string& entry) {
+    for (std::size_t i = 0; i < payloads_json.size(); ++i) {
+      if (i > 0) entry += ',';
+      entry += payloads_json[i];
+    }
+  });
 }
 
-void PageQueue::push_events(const std::string& event, const std::string* payloads, std::size_t count,
-                            const std::optional<std::string>& stream_id, bool as_run) {
-  if (count == 0) return;
+void PageQueue::emit_each_string(const std::string& event, const std::vector<std::string>& texts,
+                                 const std::optional<std::string>& stream_id) {
+  if (texts.empty()) return;
+  std::size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size() + 3;
+  push_events(event, stream_id, true, bytes, [&](std::string& entry) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) entry += ',';
+      append_json_string(entry, texts[i]);
+    }
+  });
+}
+
+template <class WritePayloads>
+void PageQueue::push_events(const std::string& event, const std::optional<std::string>& stream_id, bool as_run,
+                            std::size_t payload_bytes, WritePayloads&& write_payloads) {
   std::vector<Listener> targets;
   {
     std::lock_guard lock(listeners_mutex_);
@@ -134,33 +175,40 @@ void PageQueue::push_events(const std::string& event, const std::string* payload
     if (found == listeners_.end()) return;
     targets = found->second;
   }
-  const auto replace = nlohmann::json::error_handler_t::replace;
-  std::string head = "{\"event\":" + nlohmann::json(event).dump(-1, ' ', false, replace);
-  if (stream_id) head += ",\"streamId\":" + nlohmann::json(*stream_id).dump(-1, ' ', false, replace);
+  std::string head = "{\"event\":";
+  append_json_string(head, event);
+  if (stream_id) {
+    head += ",\"streamId\":";
+    append_json_string(head, *stream_id);
+  }
   head += ",\"id\":";
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < count; ++i) bytes += payloads[i].size() + 1;
 
   // One event is [handler,{event,id,payload}]. A run of events is one entry per listener,
   // [handler,{event,id},[payload,...]], with its envelope written once: the bridge hands each
-  // payload on as an event of its own, in order.
+  // payload on as an event of its own, in order. The payloads are written once, for the first
+  // listener; the others' entries copy them.
   std::vector<Item> items;
   items.reserve(targets.size());
+  std::string_view written;
   for (const Listener& listener : targets) {
     std::string entry;
-    entry.reserve(head.size() + bytes + 32);
+    entry.reserve(head.size() + payload_bytes + 32);
     entry += '[';
     entry += std::to_string(listener.handler_id);
     entry += ',';
     entry += head;
     entry += std::to_string(listener.id);
     entry += as_run ? "},[" : ",\"payload\":";
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) entry += ',';
-      entry += payloads[i];
+    const std::size_t start = entry.size();
+    if (items.empty()) {
+      write_payloads(entry);
+    } else {
+      const std::string& first = items.front().text;
+      entry.append(first, static_cast<std::size_t>(written.data() - first.data()), written.size());
     }
     entry += as_run ? "]]" : "}]";
     items.push_back(Item{false, nullptr, true, std::move(entry)});
+    if (items.size() == 1) written = std::string_view(items.front().text).substr(start, items.front().text.size() - start - 2);
   }
   push(std::move(items));
 }
@@ -225,8 +273,7 @@ gboolean PageQueue::drain_on_main(gpointer self) {
 
 void PageQueue::drain() {
   // While the page holds kBatchesInPage batches, what comes meanwhile waits and leaves when one
-  // ends: a fast stream gets few calls instead of many small ones, and the page has the
-  // next at hand when it finishes one.
+  // ends: a fast stream gets few calls instead of many small ones.
   while (batches_in_page_ < kBatchesInPage) {  // otherwise drain_scheduled_ stays set: on_batch_done drains
     std::vector<Item> batch;
     WebKitWebView* view;

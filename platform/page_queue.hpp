@@ -62,6 +62,9 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   void emit(const std::string& event, const std::string& payload_json) override;
   void emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
                  const std::optional<std::string>& stream_id) override;
+  /// The texts are written as JSON straight into the page's batch entry.
+  void emit_each_string(const std::string& event, const std::vector<std::string>& texts,
+                        const std::optional<std::string>& stream_id) override;
 
   unsigned listen(const std::string& event, unsigned handler_id);
   void unlisten(const std::string& event, unsigned listener_id);
@@ -79,9 +82,12 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   };
 
   void push(std::vector<Item> items);  // in order, under one lock
-  /// `as_run`: the payloads share one envelope on the page (`count` is 1 otherwise).
-  void push_events(const std::string& event, const std::string* payloads, std::size_t count,
-                   const std::optional<std::string>& stream_id, bool as_run);
+  /// Events of `event` whose payloads `write_payloads` appends to an entry, with commas
+  /// between them (about `payload_bytes` of them). `as_run`: the payloads share one envelope on
+  /// the page (there is one payload otherwise).
+  template <class WritePayloads>
+  void push_events(const std::string& event, const std::optional<std::string>& stream_id, bool as_run,
+                   std::size_t payload_bytes, WritePayloads&& write_payloads);
   void drain();
   void send_batch(WebKitWebView* view, std::vector<Item>& batch);
   void hand_over_bytes(WebKitWebView* view, Item item);

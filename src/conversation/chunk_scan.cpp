@@ -9,35 +9,12 @@
 #include <optional>
 #include <utility>
 
+#include "platform/json_string.hpp"
+
 namespace zirvanta::conversation {
 
-namespace {
-
-// The bytes a string holds as they are: ASCII that is not a control, a quote or a backslash.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}();
-
-}  // namespace
-
-// Eight bytes at a time. In each mask the lowest flagged byte is the first one that is not
-// plain: the subtractions only borrow upwards from a match.
-const char* json_plain_run_end(const char* at, const char* end) {
-  static_assert(std::endian::native == std::endian::little);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-    const std::uint64_t special =
-        (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word) & kHigh;
-    if (special) return at + std::countr_zero(special) / 8;
-  }
-  while (at != end && kPlain[static_cast<unsigned char>(*at)]) ++at;
-  return at;
-}
+using platform::json_plain_run_end;
+using platform::utf8_sequence_length;
 
 namespace {
 
@@ -256,30 +233,11 @@ class Scanner {
     }
   }
 
-  // One well-formed multi-byte UTF-8 sequence (no overlong forms, surrogates or values past U+10FFFF).
+  // One well-formed multi-byte UTF-8 sequence.
   bool utf8_sequence() {
-    const auto lead = static_cast<unsigned char>(*at_++);
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    for (int i = 0; i < needed; ++i, lower = 0x80, upper = 0xBF) {
-      if (at_ == end_) return false;
-      const auto next = static_cast<unsigned char>(*at_++);
-      if (next < lower || next > upper) return false;
-    }
-    return true;
+    const std::size_t length = utf8_sequence_length(at_, end_);
+    at_ += length;
+    return length > 0;
   }
 
   bool literal(std::string_view word) {

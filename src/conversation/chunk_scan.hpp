@@ -15,10 +15,6 @@ struct ChunkFields {
 
 enum class ChunkScan { kFields, kNotJson, kTooDeep };
 
-/// Where the run of bytes from `at` that a JSON string holds as they are (ASCII that is not a
-/// control, a quote or a backslash) ends.
-const char* json_plain_run_end(const char* at, const char* end);
-
 /// Fills `fields` when `payload` is one JSON value; kTooDeep when it nests deeper than the
 /// scanner follows (the caller then parses it whole).
 ChunkScan scan_chat_chunk(std::string_view payload, ChunkFields& fields);

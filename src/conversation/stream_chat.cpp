@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "conversation/chat_requests.hpp"
-#include "conversation/chunk_scan.hpp"
 #include "credentials/credential_store.hpp"
 #include "net/base_url.hpp"
 
@@ -17,48 +16,10 @@ constexpr std::size_t kErrorBodyLimit = 1 << 20;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-// `piece` as a JSON string, exactly as nlohmann writes it; ASCII is written here, other text
-// goes through nlohmann (whose replacement of bad bytes it must keep).
-std::string json_string(const std::string& piece) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(piece.size() + 2);
-  out += '"';
-  const char* const end = piece.data() + piece.size();
-  for (const char* at = piece.data();;) {
-    const char* plain = json_plain_run_end(at, end);
-    out.append(at, plain);
-    if (plain == end) break;
-    const auto byte = static_cast<unsigned char>(*plain);
-    if (byte >= 0x80) return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-    }
-    at = plain + 1;
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 void StreamEvents::tokens(const std::vector<std::string>& pieces) const {
-  if (pieces.empty()) return;
-  std::vector<std::string> payloads;
-  payloads.reserve(pieces.size());
-  for (const std::string& piece : pieces)
-    payloads.push_back(json_string(piece));
-  sink.emit_each("stream-token", payloads, stream_id);
+  if (!pieces.empty()) sink.emit_each_string("stream-token", pieces, stream_id);
 }
 
 void StreamEvents::complete() const { sink.emit_each("stream-complete", {"null"}, stream_id); }

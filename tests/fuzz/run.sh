@@ -11,9 +11,9 @@ mkdir -p "$out/obj"
 # What each target links besides itself. The services need two files the test build generates
 # (the resolved capability and the embedded page scripts).
 generated="${ZIRVANTA_GENERATED:-build/test/generated}"
-readers=(src/conversation/stream_readers.cpp src/conversation/chunk_scan.cpp src/net/http.cpp src/net/text.cpp
+readers=(src/conversation/stream_readers.cpp src/conversation/chunk_scan.cpp platform/json_string.cpp src/net/http.cpp src/net/text.cpp
          src/net/url.cpp src/net/base_url.cpp src/dispatch/command_args.cpp src/dispatch/records.cpp)
-page=(platform/page_message.cpp platform/page_json.cpp platform/ipc.cpp)
+page=(platform/page_message.cpp platform/page_json.cpp platform/ipc.cpp platform/json_string.cpp)
 services=("${page[@]}" platform/permissions.cpp src/config/permissions.cpp platform/services/core.cpp
           platform/services/event.cpp platform/services/store.cpp platform/services/opener.cpp
           platform/services/shell.cpp platform/services/http.cpp platform/services/dialog_options.cpp

@@ -1,0 +1,20 @@
+#pragma once
+// JSON strings written by hand on the hot paths (stream pieces, event envelopes), byte for byte
+// as nlohmann's dump writes them (UTF-8 kept as it is, invalid bytes replaced by U+FFFD).
+#include <string>
+#include <string_view>
+
+namespace zirvanta::platform {
+
+/// Where the run of bytes from `at` that a JSON string holds as they are (ASCII that is not a
+/// control, a quote or a backslash) ends.
+const char* json_plain_run_end(const char* at, const char* end);
+
+/// The length of the well-formed UTF-8 sequence at `at` (lead byte 0x80 or above), or 0 when
+/// it is not one: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_sequence_length(const char* at, const char* end);
+
+/// Appends `text` to `out` as a JSON string.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace zirvanta::platform

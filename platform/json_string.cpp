@@ -50,23 +50,38 @@ std::size_t utf8_sequence_length(const char* text, const char* text_end) {
 const char* json_plain_run_end(const char* at, const char* end) {
   static_assert(std::endian::native == std::endian::little);
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  for (; end - at >= 8; at += 8) {
+  auto first_special = [](const char* word_at) {
     std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
+    std::memcpy(&word, word_at, sizeof word);
     const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-    const std::uint64_t special =
-        (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word) & kHigh;
-    if (special) return at + std::countr_zero(special) / 8;
+    return (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | word) & kHigh;
+  };
+  if (end - at < 8) {
+    while (at != end && kPlain[static_cast<unsigned char>(*at)]) ++at;
+    return at;
   }
-  while (at != end && kPlain[static_cast<unsigned char>(*at)]) ++at;
-  return at;
+  for (; end - at >= 8; at += 8)
+    if (const std::uint64_t special = first_special(at)) return at + std::countr_zero(special) / 8;
+  // The last bytes in one word ending at `end`: those before `at` in it are known plain.
+  if (at != end) {
+    if (const std::uint64_t special = first_special(end - 8)) return end - 8 + std::countr_zero(special) / 8;
+  }
+  return end;
 }
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const char* const end = text.data() + text.size();
+  if (json_plain_run_end(text.data(), end) == end) {  // the common case: nothing to escape
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + 2);
+    out[start] = '"';
+    std::memcpy(out.data() + start + 1, text.data(), text.size());
+    out.back() = '"';
+    return;
+  }
   const std::size_t start = out.size();
   out += '"';
-  const char* const end = text.data() + text.size();
   for (const char* at = text.data();;) {
     const char* plain = json_plain_run_end(at, end);
     out.append(at, plain);

@@ -45,12 +45,11 @@ class Scanner {
     return std::pair{content_begin_, content_end_};
   }
 
-  /// The string token at `offset`, read as content is; its end, or nothing when it is not one.
-  std::optional<std::size_t> content_string_at(std::size_t offset, std::string& text) {
+  /// The string token at `offset`, read as content is (`text` may lie in the scanner); its end,
+  /// or nothing when it is not one.
+  std::optional<std::size_t> content_string_at(std::size_t offset, std::string_view& text) {
     at_ = begin_ + offset;
-    std::string_view read;
-    if (!peek('"') || !string(&read, &content_storage_)) return std::nullopt;
-    text.assign(read);
+    if (!peek('"') || !string(&text, &content_storage_)) return std::nullopt;
     return static_cast<std::size_t>(at_ - begin_);
   }
 
@@ -312,11 +311,12 @@ ChunkScan ChatChunkScanner::scan(std::string_view payload, ChunkFields& fields) 
   // The string ends where its own closing quote stands, so what follows is compared whole.
   if (known_ && payload.size() > before_.size() + after_.size() && payload.starts_with(before_) &&
       payload.ends_with(after_)) {
-    std::string text;
-    std::optional<std::size_t> end = Scanner(payload).content_string_at(before_.size(), text);
+    Scanner quick(payload);
+    std::string_view text;
+    std::optional<std::size_t> end = quick.content_string_at(before_.size(), text);
     if (end && payload.size() - *end == after_.size()) {
       fields.has_error = has_error_;
-      fields.content = std::move(text);
+      fields.content.emplace(text);
       return ChunkScan::kFields;
     }
   }

@@ -63,7 +63,7 @@ TEST(JsonString, AgreesWithNlohmannOnEveryTwoByteTextAndOnRandomBytes) {
   const std::string bytes = "a\"\\\n\x80\x8f\x90\xa0\xbf\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff";
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    for (int i = static_cast<int>(random() % 12); i > 0; --i) text += bytes[random() % bytes.size()];
+    for (int i = static_cast<int>(random() % 24); i > 0; --i) text += bytes[random() % bytes.size()];
     ASSERT_EQ(by_hand(text), by_nlohmann(text)) << testing::PrintToString(text);
   }
 }

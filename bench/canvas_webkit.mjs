@@ -13,9 +13,9 @@
 //   - memory of all processes (PSS) once open (target <= 1.3x).
 import fs from "node:fs";
 import { pathToFileURL } from "node:url";
-import { appBinary, startDriver } from "../tests/e2e/app/webdriver.mjs";
+import { appBinary, endedByWebProcessCrash, startDriver } from "../tests/e2e/app/webdriver.mjs";
 import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
-import { pssKiB, webProcessCpu } from "./processes.mjs";
+import { pssKiB, webProcessCpu, webProcesses } from "./processes.mjs";
 
 const ROUNDS = Number(process.env.CANVAS_ROUNDS ?? 3);
 // CANVAS_ONLY=mixed or CANVAS_ONLY=text measures that canvas alone; `make bench` measures both.
@@ -163,6 +163,7 @@ async function typing(app) {
 /** Opens `canvas` in a fresh app as the app's canvas or as the bare page, and measures it; `prepare` may change the page first. */
 export async function measure(driver, kind, canvas, prepare = async () => {}) {
   const { app, pid, openMs } = await open(driver, kind, canvases[canvas]);
+  const pages = webProcesses(pid);
   try {
     await prepare(app);
     await sleep(SETTLE_MS);
@@ -181,8 +182,25 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
     result.drag = times;
     result.mainPerFrameMs = (webProcessCpu(pid).main - before.main) / 1e6 / steps;
     return result;
+  } catch (error) {
+    // WebKit's painter crashes now and then under llvmpipe; the app then reloads in a new web process.
+    const now = webProcesses(pid);
+    if (endedByWebProcessCrash(error) || pages.some((page) => !now.includes(page))) error.webProcessCrashed = true;
+    throw error;
   } finally {
     await app.close();
+  }
+}
+
+/** `measure`, run again (up to three times in all) when the web process crashed in it. */
+async function measureUntilNoCrash(driver, kind, canvas, crashes) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await measure(driver, kind, canvas);
+    } catch (error) {
+      if (!error.webProcessCrashed || attempt === 3) throw error;
+      crashes.count++;
+    }
   }
 }
 
@@ -196,8 +214,9 @@ async function main() {
     if (!chosen) throw new Error(`CANVAS_ONLY must be "mixed" or "text", not ${JSON.stringify(ONLY)}`);
     for (const canvas of chosen) {
       const results = { canvas: [], bare: [] };
+      const crashes = { count: 0 };
       for (let round = 0; round < ROUNDS; round++) {
-        for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measure(driver, kind, canvas));
+        for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measureUntilNoCrash(driver, kind, canvas, crashes));
       }
       const sum = (kind) => {
         const all = results[kind];
@@ -217,6 +236,7 @@ async function main() {
       const line = (label, key, unit, target) =>
         console.log(`    ${label.padEnd(34)} app ${f(app[key])} ${unit}, bare ${f(bare[key])} ${unit} -> ${f(app[key] / bare[key], 2)}x${target ? ` (target <= ${target}x)` : ""}`);
       console.log(`  ${canvas}`);
+      if (crashes.count > 0) console.log(`    ${crashes.count} round(s) run again: the web process crashed in the painter`);
       line("drag frame (median)", "drag", "ms", canvas === MIXED_CANVAS ? "1.5" : "");
       if (canvas === MIXED_CANVAS) {
         line("frame at rest (median)", "rest", "ms", "1.0");

@@ -71,16 +71,18 @@ constexpr int kBatchesInPage = 1;
 /// faulting it in again).
 constexpr std::size_t kBatchBytes = 128 << 10;
 
-/// UTF-8 check of a batch: most are ASCII, which is checked eight bytes at a time.
+/// UTF-8 without NUL bytes, the check of a batch: most are ASCII, which is checked eight bytes
+/// at a time.
 bool is_utf8(const char* text, std::size_t size) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   const char* at = text;
   const char* const end = text + size;
   for (std::uint64_t word; end - at >= 8; at += 8) {
     std::memcpy(&word, at, sizeof word);
-    if (word & kHigh) break;
+    if ((word | ((word - kOnes) & ~word)) & kHigh) break;  // a byte of 0x80 or more, or a NUL
   }
-  return g_utf8_validate(at, end - at, nullptr);  // what precedes `at` is whole ASCII characters
+  // What precedes `at` is whole ASCII characters; GLib refuses NUL within a given length.
+  return g_utf8_validate(at, end - at, nullptr);
 }
 
 /// The batch's JSON text as the page's `batch` argument. The text is the events' JSON, which is

@@ -159,9 +159,11 @@ describe("the canvas in the app", () => {
       const size = await app.execute("return { width: innerWidth, height: innerHeight }");
       for (const point of [{ x: size.width - 10, y: size.height - 10 }, { x: 10, y: 10 }, { x: size.width - 30, y: 20 }]) {
         await openPaneMenu(app, point);
-        // The menu is placed after its first layout: wait for it to come inside the window.
+        // The menu is placed after its first layout and grows in: wait for it to come inside the
+        // window at its full size.
         await app.waitFor(`const rect = document.querySelector('[role="menu"]').getBoundingClientRect();
-          return rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth`);
+          const grown = document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity);
+          return grown && rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth`);
         const box = await app.execute(`const menu = document.querySelector('[role="menu"]');
           const rect = menu.getBoundingClientRect();
           return { top: rect.top, left: rect.left, bottom: rect.bottom, right: rect.right, scrolls: menu.scrollHeight > menu.clientHeight }`);

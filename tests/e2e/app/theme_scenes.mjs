@@ -58,6 +58,12 @@ const settle = (app) =>
   app.waitFor(`return document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)`);
 
 async function click(app, selector, using = "css selector") {
+  // A loaded machine may still be drawing the view the target belongs to.
+  await app.waitFor(
+    using === "xpath"
+      ? `return !!document.evaluate(${JSON.stringify(selector)}, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`
+      : `return !!document.querySelector(${JSON.stringify(selector)})`,
+  );
   const element = await app.post("/element", { using, value: selector });
   await app.post(`/element/${element[ELEMENT]}/click`);
 }
@@ -77,6 +83,8 @@ async function openSettings(app, tab) {
   if (tab !== "General") {
     await click(app, `//button[@role="tab"][normalize-space()="${tab}"]`, "xpath");
     await app.waitFor(`return document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === ${JSON.stringify(tab)}`);
+    // The providers show a spinner until the keyring has answered for their keys.
+    if (tab === "Providers") await app.waitFor(`return !!document.querySelector('[data-testid="providers-settings"]')`);
     await settle(app);
   }
 }

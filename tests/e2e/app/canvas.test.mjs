@@ -159,17 +159,17 @@ describe("the canvas in the app", () => {
       const size = await app.execute("return { width: innerWidth, height: innerHeight }");
       for (const point of [{ x: size.width - 10, y: size.height - 10 }, { x: 10, y: 10 }, { x: size.width - 30, y: 20 }]) {
         await openPaneMenu(app, point);
-        // The menu is placed after its first layout and grows in: wait for it to come inside the
-        // window at its full size.
-        await app.waitFor(`const rect = document.querySelector('[role="menu"]').getBoundingClientRect();
-          const grown = document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity);
-          return grown && rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth`);
-        const box = await app.execute(`const menu = document.querySelector('[role="menu"]');
+        // The menu is placed after its first layout and grows in: it is measured, in the same
+        // look, once it is inside the window at its full size (Radix starts the growth only after
+        // placing it, so a later look may catch it shrunk again).
+        const box = await app.waitFor(`const menu = document.querySelector('[role="menu"]');
           const rect = menu.getBoundingClientRect();
-          return { top: rect.top, left: rect.left, bottom: rect.bottom, right: rect.right, scrolls: menu.scrollHeight > menu.clientHeight }`);
+          const grown = document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity);
+          return grown && rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth &&
+            { top: rect.top, left: rect.left, bottom: rect.bottom, right: rect.right, scrolls: menu.scrollHeight > menu.clientHeight }`);
         assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= size.height && box.right <= size.width, `${JSON.stringify(point)}: ${JSON.stringify(box)}`);
         // Taller than the window: all of it is reached by scrolling.
-        assert.equal(box.scrolls, box.bottom - box.top < 560);
+        assert.equal(box.scrolls, box.bottom - box.top < 560, `${JSON.stringify(point)}: ${JSON.stringify(box)}`);
         await app.execute(`document.querySelector(".react-flow__pane").click(); return null`);
         await app.waitFor(`return !document.querySelector('[role="menu"]')`);
       }

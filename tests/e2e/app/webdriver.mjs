@@ -138,11 +138,12 @@ async function newSession(base, args) {
                    .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
         args,
       }),
-    /** Waits until `condition` (a script returning a truth value) holds; the bound only ends a hang. */
+    /** Waits until `condition` (a script returning a truth value) holds, and gives that value; the bound only ends a hang. */
     waitFor: async (condition, timeoutMs = 60000) => {
       const start = Date.now();
       for (;;) {
-        if (await api.execute(condition)) return;
+        const value = await api.execute(condition);
+        if (value) return value;
         if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for: ${condition}`);
         await new Promise((resolve) => setTimeout(resolve, 50));
       }

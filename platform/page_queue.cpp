@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/gobject_ptr.hpp"
 #include "platform/json_string.hpp"
 #include "platform/protocol.hpp"
@@ -143,26 +141,24 @@ void PageQueue::emit(const std::string& event, const std::string& payload_json) 
 
 void PageQueue::emit_each(const std::string& event, const std::vector<std::string>& payloads_json,
                           const std::optional<std::string>& stream_id) {
-  if (payloads_json.empty()) return;
-  std::size_t bytes = 0;
-  for (const std::string& payload : payloads_json) bytes += payload.size() + 1;
-  push_events(event, stream_id, true, bytes, [&](std::string& entry) {
-    for (std::size_t i = 0; i < payloads_json.size(); ++i) {
-      if (i > 0) entry += ',';
-      entry += payloads_json[i];
-    }
-  });
+  push_run(event, payloads_json, stream_id, 0, [](std::string& entry, const std::string& payload) { entry += payload; });
 }
 
 void PageQueue::emit_each_string(const std::string& event, const std::vector<std::string>& texts,
                                  const std::optional<std::string>& stream_id) {
-  if (texts.empty()) return;
+  push_run(event, texts, stream_id, 2, [](std::string& entry, const std::string& text) { append_json_string(entry, text); });
+}
+
+template <class AppendOne>
+void PageQueue::push_run(const std::string& event, const std::vector<std::string>& values,
+                         const std::optional<std::string>& stream_id, std::size_t extra_bytes, AppendOne append_one) {
+  if (values.empty()) return;
   std::size_t bytes = 0;
-  for (const std::string& text : texts) bytes += text.size() + 3;
+  for (const std::string& value : values) bytes += value.size() + extra_bytes + 1;
   push_events(event, stream_id, true, bytes, [&](std::string& entry) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) entry += ',';
-      append_json_string(entry, texts[i]);
+      append_one(entry, values[i]);
     }
   });
 }
@@ -191,7 +187,7 @@ void PageQueue::push_events(const std::string& event, const std::optional<std::s
   // listener; the others' entries copy them.
   std::vector<Item> items;
   items.reserve(targets.size());
-  std::string_view written;
+  std::size_t payloads_start = 0, payloads_size = 0;  // where the first entry holds them
   for (const Listener& listener : targets) {
     std::string entry;
     entry.reserve(head.size() + payload_bytes + 32);
@@ -201,16 +197,15 @@ void PageQueue::push_events(const std::string& event, const std::optional<std::s
     entry += head;
     entry += std::to_string(listener.id);
     entry += as_run ? "},[" : ",\"payload\":";
-    const std::size_t start = entry.size();
     if (items.empty()) {
+      payloads_start = entry.size();
       write_payloads(entry);
+      payloads_size = entry.size() - payloads_start;
     } else {
-      const std::string& first = items.front().text;
-      entry.append(first, static_cast<std::size_t>(written.data() - first.data()), written.size());
+      entry.append(items.front().text, payloads_start, payloads_size);
     }
     entry += as_run ? "]]" : "}]";
     items.push_back(Item{false, nullptr, true, std::move(entry)});
-    if (items.size() == 1) written = std::string_view(items.front().text).substr(start, items.front().text.size() - start - 2);
   }
   push(std::move(items));
 }

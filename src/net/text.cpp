@@ -39,7 +39,7 @@ std::size_t sequence_length(unsigned char lead) {
 std::string_view trim_unicode_whitespace(std::string_view text) {
   // Most texts end in ASCII on both sides: those are trimmed without decoding.
   auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto ascii_space = [&](char c) { return ascii(c) && is_white_space(static_cast<unsigned char>(c)); };
   while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
   if (text.empty() || (ascii(text.front()) && ascii(text.back()))) return text;

@@ -62,7 +62,7 @@ async function click(app, selector, using = "css selector") {
   await app.waitFor(
     using === "xpath"
       ? `return !!document.evaluate(${JSON.stringify(selector)}, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`
-      : `return !!document.querySelector(${JSON.stringify(selector)})`,
+      : shown(selector),
   );
   const element = await app.post("/element", { using, value: selector });
   await app.post(`/element/${element[ELEMENT]}/click`);

@@ -5,7 +5,9 @@
 //  Mixed canvas (150 text + 150 file nodes, 300 edges drawn):
 //   - frame while dragging a node, one pointer step a frame (median; target <= 1.5x);
 //   - frame at rest, and the web process's CPU time per second while nothing moves (target:
-//     nothing painted, or the bare page's frame);
+//     nothing painted, or the bare page's frame): measured once the edges' pulse has rested,
+//     after the canvas's time without input; the frame while the pulse still runs is shown
+//     beside it;
 //   - key press (real key input) to the next frame, in a text node (median; target <= 1.3x).
 //  300 text nodes (edges not drawn):
 //   - main-thread time of the web process per drag frame (target <= 1.5x);
@@ -24,6 +26,7 @@ const WARM_FRAMES = 10;
 const FRAMES = 120;
 const FRAME_BUDGET_MS = 20000; // a drag of very slow frames ends after this many milliseconds
 const SETTLE_MS = 3000;
+const PULSE_FRAMES_MS = 4000; // well inside the canvas's time without input before its pulse rests
 const KEYS = 20;
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -86,8 +89,8 @@ export async function open(driver, kind, flow, started = () => {}, bare = bareFl
   return { app, pid, openMs: openMs.value };
 }
 
-/** Frame intervals while nothing moves. */
-async function restFrames(app) {
+/** Frame intervals while nothing moves, for at most `budgetMs`. */
+async function restFrames(app, budgetMs = FRAME_BUDGET_MS) {
   const { value, error } = await app.run(`
     const times = [];
     const started = performance.now();
@@ -97,7 +100,7 @@ async function restFrames(app) {
       times.push(now - last);
       last = now;
     }
-    return times;`, FRAME_BUDGET_MS);
+    return times;`, budgetMs);
   if (error) throw new Error(error);
   return value;
 }
@@ -168,6 +171,9 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
     await prepare(app);
     await sleep(SETTLE_MS);
     const result = { openMs, memoryKiB: pssKiB(pid) };
+    if (canvas === MIXED_CANVAS) result.pulse = await restFrames(app, PULSE_FRAMES_MS);
+    // The canvas rests its edges' pulse after a while without input; the bare page has none.
+    if (kind === "canvas") await app.waitFor(`return !!document.querySelector(".pulse-paused")`, 60000);
     const idleStart = webProcessCpu(pid);
     await sleep(SETTLE_MS);
     const idleEnd = webProcessCpu(pid);
@@ -223,6 +229,7 @@ async function main() {
         return {
           drag: median(all.flatMap((r) => r.drag)),
           rest: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.rest)) : NaN,
+          pulse: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.pulse)) : NaN,
           restCpu: median(all.map((r) => r.restCpuMsPerS)),
           restMain: median(all.map((r) => r.restMainMsPerS)),
           key: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.keys)) : NaN,
@@ -240,6 +247,7 @@ async function main() {
       line("drag frame (median)", "drag", "ms", canvas === MIXED_CANVAS ? "1.5" : "");
       if (canvas === MIXED_CANVAS) {
         line("frame at rest (median)", "rest", "ms", "1.0");
+        line("frame while the pulse runs (median)", "pulse", "ms", "");
         line("key press to next frame (median)", "key", "ms", "1.3");
       }
       line("web process CPU at rest, all threads", "restCpu", "ms/s", "");

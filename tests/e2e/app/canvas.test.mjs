@@ -250,7 +250,7 @@ describe("the canvas in the app", () => {
     }
   });
 
-  it("runs the edges' pulse at rest and rests it while a node is dragged or a node's text box has the focus", async () => {
+  it("runs the edges' pulse and rests it while a node is dragged, while a node's text box has the focus and once nobody touches the window", async () => {
     const app = await driver.newSession();
     try {
       await openCanvas(app, { nodes: [textNode, fileNode], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
@@ -258,11 +258,14 @@ describe("the canvas in the app", () => {
       const pulse = (state) =>
         app.waitFor(`const dash = getComputedStyle(document.querySelector(".react-flow__edge .pulse-edge"));
           return dash.animationName === "pulse-flow" && dash.animationPlayState === "${state}"`);
+      const pointer = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+      // Real pointer input over the empty pane: the user is at the window.
+      const wake = () => pointer([{ type: "pointerMove", origin: "viewport", x: 20, y: 300 }, { type: "pointerMove", origin: "viewport", x: 24, y: 304 }]);
+      await wake();
       await pulse("running");
       // The pointer takes the text node by its header and moves it, the button still held.
       const grip = await app.execute(`const box = document.querySelector('.react-flow__node[data-id="t"] [data-slot=card] > div').getBoundingClientRect();
         return { x: Math.round(box.left + box.width / 3), y: Math.round(box.top + box.height / 2) }`);
-      const pointer = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
       await pointer([
         { type: "pointerMove", origin: "viewport", ...grip },
         { type: "pointerDown", button: 0 },
@@ -280,6 +283,13 @@ describe("the canvas in the app", () => {
       await pulse("paused");
       await app.post(`/element/${area[ELEMENT]}/value`, { text: "typed" });
       await app.execute(`document.activeElement.blur(); return null`);
+      await wake();
+      await pulse("running");
+
+      // Ten seconds without input rest it; the next pointer move runs it again.
+      await pulse("paused");
+      assert.equal(await app.execute(`return !!document.querySelector(".pulse-paused")`), true, "rested by the canvas view, not by a focus or a drag");
+      await wake();
       await pulse("running");
     } finally {
       await app.close();

@@ -25,10 +25,17 @@ import { CanvasHeader } from "./CanvasHeader";
 import { CanvasToolbar } from "./CanvasToolbar";
 import { dropEdgeEnds, maximizeAll, minimizeAll, tidyPositions, type ConnectionStart } from "./layout";
 import { PulseEdge } from "./PulseEdge";
+import { useInputIdle } from "./useInputIdle";
 
 export const EDGE_TYPES: EdgeTypes = { pulse: PulseEdge };
 const DEFAULT_EDGE_OPTIONS = { type: "pulse" };
 const PRO_OPTIONS = { hideAttribution: true };
+/**
+ * The edges' pulse rests once nobody has touched the window for this long: each of its steps
+ * repaints the canvas under the edges, which in WebKitGTK without a GPU keeps two cores busy for
+ * as long as it runs. Any pointer, wheel or key input starts it again.
+ */
+export const PULSE_REST_AFTER_MS = 10_000;
 // Made once: the view renders on every step of a drag, and an unchanged element is not
 // rendered again.
 const HEADER = <CanvasHeader />;
@@ -64,8 +71,9 @@ export function CanvasView() {
   const container = useRef<HTMLDivElement>(null);
   const connectionStart = useRef<ConnectionStart | null>(null);
   const [menu, setMenu] = useState<{ top: number; left: number } | null>(null);
-  // The edges' pulse rests while nodes are dragged.
+  // The edges' pulse rests while nodes are dragged and while nobody touches the window.
   const [dragging, setDragging] = useState(false);
+  const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
   const onDragStart = useCallback(() => setDragging(true), []);
   const onDragStop = useCallback(() => setDragging(false), []);
   const Sidebar = selectedSidebar(nodes);
@@ -148,7 +156,7 @@ export function CanvasView() {
       <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
         {HEADER}
       </div>
-      <div className={cn("absolute inset-0 z-0", dragging && "pulse-paused")}>
+      <div className={cn("absolute inset-0 z-0", (dragging || inputIdle) && "pulse-paused")}>
         <ReactFlow<CanvasNode, CanvasEdge>
           nodes={nodes}
           edges={edges}

@@ -49,6 +49,26 @@ export async function attachFile(nodeId: string, file: File): Promise<string | n
   return null;
 }
 
+const OUTLINE_RECT_STYLE = { width: "calc(100% - 2px)", height: "calc(100% - 2px)" };
+
+/**
+ * The drop zone's dashed 2-pixel outline, drawn in the zone's border (left transparent) as one
+ * dashed SVG rectangle in the text colour. WebKit paints a dashed border with rounded corners
+ * side by side through clips: on a canvas of 150 empty file nodes that was a quarter of every
+ * drag frame, where the SVG stroke costs next to nothing.
+ */
+function DashedOutline({ className }: { className: string }) {
+  return (
+    <svg
+      aria-hidden
+      data-testid="file-drop-outline"
+      className={cn("pointer-events-none absolute -inset-0.5 w-[calc(100%+4px)] h-[calc(100%+4px)] overflow-visible transition-colors duration-200", className)}
+    >
+      <rect x={1} y={1} rx={11} style={OUTLINE_RECT_STYLE} fill="none" stroke="currentColor" strokeWidth={2} strokeDasharray="6 6" />
+    </svg>
+  );
+}
+
 export const FileNode = memoNode(function FileNode({ id, type, data, selected }: NodeProps<FileFlowNode>) {
   const [dragOver, setDragOver] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -149,8 +169,8 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
           <div
             data-testid="file-drop-zone"
             className={cn(
-              "w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-dashed cursor-pointer transition-colors duration-200",
-              dragOver ? "border-indigo-400 bg-indigo-500/10" : "border-(--ws-border) hover:border-zinc-500 hover:bg-white/5",
+              "group/zone relative w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-transparent cursor-pointer transition-colors duration-200",
+              dragOver ? "bg-indigo-500/10" : "hover:bg-white/5",
             )}
             onClick={openPicker}
             // Both enter and over are taken: WebKit judges a drop by the last of them, and a
@@ -162,6 +182,7 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
             }}
             onDrop={onDrop}
           >
+            <DashedOutline className={dragOver ? "text-indigo-400" : "text-(--ws-border) group-hover/zone:text-zinc-500"} />
             <CloudUpload className={cn("w-8 h-8 transition-colors", dragOver ? "text-indigo-400" : "text-zinc-600")} />
             <div className="text-center">
               <p className="text-xs text-(--text-main) font-medium">Drop a file or click to browse</p>

@@ -288,7 +288,7 @@ describe("the canvas in the app", () => {
 
       // Ten seconds without input rest it; the next pointer move runs it again.
       await pulse("paused");
-      assert.equal(await app.execute(`return !!document.querySelector(".pulse-paused")`), true, "rested by the canvas view, not by a focus or a drag");
+      assert.equal(await app.execute(`return !!document.querySelector(".pulse-paused")`), true, "rested by the time without input, not by a focus or a drag");
       await wake();
       await pulse("running");
     } finally {

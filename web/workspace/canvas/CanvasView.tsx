@@ -50,6 +50,14 @@ export function isTransientChange(changes: NodeChange<CanvasNode>[]): boolean {
   );
 }
 
+/**
+ * A text box inside a node. Its focus is followed by the view, not by a `:has(:focus)` rule: in
+ * WebKit such a rule made every keystroke restyle the whole canvas.
+ */
+function isNodeTextBox(target: EventTarget): boolean {
+  return target instanceof Element && target.matches(".react-flow__node :is(textarea, input)");
+}
+
 /** The sidebar of the first selected node whose kind has one. */
 function selectedSidebar(nodes: CanvasNode[]): ComponentType | undefined {
   for (const node of nodes) {
@@ -71,8 +79,10 @@ export function CanvasView() {
   const container = useRef<HTMLDivElement>(null);
   const connectionStart = useRef<ConnectionStart | null>(null);
   const [menu, setMenu] = useState<{ top: number; left: number } | null>(null);
-  // The edges' pulse rests while nodes are dragged and while nobody touches the window.
+  // The edges' pulse rests while nodes are dragged, while a node's text box has the focus and
+  // while nobody touches the window.
   const [dragging, setDragging] = useState(false);
+  const [editingText, setEditingText] = useState(false);
   const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
   const onDragStart = useCallback(() => setDragging(true), []);
   const onDragStop = useCallback(() => setDragging(false), []);
@@ -156,7 +166,11 @@ export function CanvasView() {
       <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
         {HEADER}
       </div>
-      <div className={cn("absolute inset-0 z-0", (dragging || inputIdle) && "pulse-paused")}>
+      <div
+        className={cn("absolute inset-0 z-0", (dragging || editingText || inputIdle) && "pulse-paused")}
+        onFocus={(event) => setEditingText(isNodeTextBox(event.target))}
+        onBlur={() => setEditingText(false)}
+      >
         <ReactFlow<CanvasNode, CanvasEdge>
           nodes={nodes}
           edges={edges}

@@ -213,13 +213,17 @@ export function measureInPage(targets, sweep) {
     return parts.join(">") + text;
   };
 
+  // The file drop zone's dashed outline is its border, drawn as SVG: like a CSS border, it is
+  // not held to the bar of an icon.
+  const drawnBorder = (element) => element.matches('[data-testid="file-drop-outline"]');
+
   const run = () => {
     if (sweep) {
       const found = [];
       for (const element of document.body.querySelectorAll("*")) {
         if (!visible(element)) continue;
         let kind = null;
-        if (element instanceof SVGSVGElement || (element instanceof HTMLImageElement && element.width <= 48)) kind = "icon";
+        if ((element instanceof SVGSVGElement && !drawnBorder(element)) || (element instanceof HTMLImageElement && element.width <= 48)) kind = "icon";
         else if (ownText(element)) kind = "text";
         if (!kind) continue;
         const result = measure(element, kind);
@@ -230,7 +234,7 @@ export function measureInPage(targets, sweep) {
     return targets.map(([selector, kind]) => {
       let worst = null;
       for (const element of find(selector)) {
-        if (!visible(element) || (kind === "text" && !ownText(element))) continue;
+        if (!visible(element) || (kind === "text" && !ownText(element)) || (kind === "icon" && drawnBorder(element))) continue;
         const result = measure(element, kind);
         if (result && (!worst || result.ratio < worst.ratio)) worst = result;
       }

@@ -26,7 +26,7 @@ const WARM_FRAMES = 10;
 const FRAMES = 120;
 const FRAME_BUDGET_MS = 20000; // a drag of very slow frames ends after this many milliseconds
 const SETTLE_MS = 3000;
-const PULSE_FRAMES_MS = 4000; // well inside the canvas's time without input before its pulse rests
+const PULSE_FRAMES_MS = 4000; // well inside the canvas's time without input before its pulse rests again
 const KEYS = 20;
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -165,13 +165,25 @@ async function typing(app) {
 
 /** Opens `canvas` in a fresh app as the app's canvas or as the bare page, and measures it; `prepare` may change the page first. */
 export async function measure(driver, kind, canvas, prepare = async () => {}) {
-  const { app, pid, openMs } = await open(driver, kind, canvases[canvas]);
+  let opened;
+  try {
+    opened = await open(driver, kind, canvases[canvas]);
+  } catch (error) {
+    if (lostThePage(error)) error.webProcessCrashed = true;
+    throw error;
+  }
+  const { app, pid, openMs } = opened;
   const pages = webProcesses(pid);
   try {
     await prepare(app);
     await sleep(SETTLE_MS);
     const result = { openMs, memoryKiB: pssKiB(pid) };
-    if (canvas === MIXED_CANVAS) result.pulse = await restFrames(app, PULSE_FRAMES_MS);
+    if (canvas === MIXED_CANVAS) {
+      // A pointer moving over the empty pane: the pulse runs again, if it had already rested.
+      const moves = [{ type: "pointerMove", origin: "viewport", x: 20, y: 300 }, { type: "pointerMove", origin: "viewport", x: 24, y: 304 }];
+      await app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: moves }] });
+      result.pulse = await restFrames(app, PULSE_FRAMES_MS);
+    }
     // The canvas rests its edges' pulse after a while without input; the bare page has none.
     if (kind === "canvas") await app.waitFor(`return !!document.querySelector(".pulse-paused")`, 60000);
     const idleStart = webProcessCpu(pid);
@@ -191,73 +203,82 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
   } catch (error) {
     // WebKit's painter crashes now and then under llvmpipe; the app then reloads in a new web process.
     const now = webProcesses(pid);
-    if (endedByWebProcessCrash(error) || pages.some((page) => !now.includes(page))) error.webProcessCrashed = true;
+    if (lostThePage(error) || pages.some((page) => !now.includes(page))) error.webProcessCrashed = true;
     throw error;
   } finally {
     await app.close();
   }
 }
 
-/** `measure`, run again (up to three times in all) when the web process crashed in it. */
-async function measureUntilNoCrash(driver, kind, canvas, crashes) {
+/**
+ * How a crash of the web process shows besides WebDriver's own word for it: a script whose
+ * result never came back whole, or a driver that stopped answering (it can go down with the page).
+ */
+function lostThePage(error) {
+  return endedByWebProcessCrash(error) || /Could not parse script result/.test(String(error?.message)) || String(error?.message) === "fetch failed";
+}
+
+/**
+ * `measure`, run again (up to three times in all) when the web process crashed in it; each
+ * attempt has a driver of its own, as a crash may leave the last one unusable.
+ */
+async function measureUntilNoCrash(kind, canvas, crashes) {
   for (let attempt = 1; ; attempt++) {
+    const driver = await startDriver({ defaultPainter: true });
     try {
       return await measure(driver, kind, canvas);
     } catch (error) {
       if (!error.webProcessCrashed || attempt === 3) throw error;
       crashes.count++;
+    } finally {
+      await driver.close();
     }
   }
 }
 
 async function main() {
   await buildBarePage();
-  const driver = await startDriver({ defaultPainter: true });
   const f = (value, digits = 1) => (Number.isFinite(value) ? value.toFixed(digits) : "n/a");
-  try {
-    console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);
-    const chosen = { mixed: [MIXED_CANVAS], text: [TEXT_CANVAS], "": [MIXED_CANVAS, TEXT_CANVAS] }[ONLY];
-    if (!chosen) throw new Error(`CANVAS_ONLY must be "mixed" or "text", not ${JSON.stringify(ONLY)}`);
-    for (const canvas of chosen) {
-      const results = { canvas: [], bare: [] };
-      const crashes = { count: 0 };
-      for (let round = 0; round < ROUNDS; round++) {
-        for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measureUntilNoCrash(driver, kind, canvas, crashes));
-      }
-      const sum = (kind) => {
-        const all = results[kind];
-        return {
-          drag: median(all.flatMap((r) => r.drag)),
-          rest: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.rest)) : NaN,
-          pulse: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.pulse)) : NaN,
-          restCpu: median(all.map((r) => r.restCpuMsPerS)),
-          restMain: median(all.map((r) => r.restMainMsPerS)),
-          key: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.keys)) : NaN,
-          main: median(all.map((r) => r.mainPerFrameMs)),
-          open: median(all.map((r) => r.openMs)),
-          memory: median(all.map((r) => r.memoryKiB)) / 1024,
-        };
-      };
-      const app = sum("canvas");
-      const bare = sum("bare");
-      const line = (label, key, unit, target) =>
-        console.log(`    ${label.padEnd(34)} app ${f(app[key])} ${unit}, bare ${f(bare[key])} ${unit} -> ${f(app[key] / bare[key], 2)}x${target ? ` (target <= ${target}x)` : ""}`);
-      console.log(`  ${canvas}`);
-      if (crashes.count > 0) console.log(`    ${crashes.count} round(s) run again: the web process crashed in the painter`);
-      line("drag frame (median)", "drag", "ms", canvas === MIXED_CANVAS ? "1.5" : "");
-      if (canvas === MIXED_CANVAS) {
-        line("frame at rest (median)", "rest", "ms", "1.0");
-        line("frame while the pulse runs (median)", "pulse", "ms", "");
-        line("key press to next frame (median)", "key", "ms", "1.3");
-      }
-      line("web process CPU at rest, all threads", "restCpu", "ms/s", "");
-      line("web process CPU at rest, main thread", "restMain", "ms/s", "");
-      line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");
-      line("open until every node is drawn", "open", "ms", canvas === TEXT_CANVAS ? "2" : "");
-      line("memory, all processes (PSS)", "memory", "MiB", canvas === TEXT_CANVAS ? "1.3" : "");
+  console.log(`The canvas in the app's WebKitGTK view against the bare flow page (${ROUNDS} rounds alternating, a fresh app each)`);
+  const chosen = { mixed: [MIXED_CANVAS], text: [TEXT_CANVAS], "": [MIXED_CANVAS, TEXT_CANVAS] }[ONLY];
+  if (!chosen) throw new Error(`CANVAS_ONLY must be "mixed" or "text", not ${JSON.stringify(ONLY)}`);
+  for (const canvas of chosen) {
+    const results = { canvas: [], bare: [] };
+    const crashes = { count: 0 };
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measureUntilNoCrash(kind, canvas, crashes));
     }
-  } finally {
-    await driver.close();
+    const sum = (kind) => {
+      const all = results[kind];
+      return {
+        drag: median(all.flatMap((r) => r.drag)),
+        rest: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.rest)) : NaN,
+        pulse: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.pulse)) : NaN,
+        restCpu: median(all.map((r) => r.restCpuMsPerS)),
+        restMain: median(all.map((r) => r.restMainMsPerS)),
+        key: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.keys)) : NaN,
+        main: median(all.map((r) => r.mainPerFrameMs)),
+        open: median(all.map((r) => r.openMs)),
+        memory: median(all.map((r) => r.memoryKiB)) / 1024,
+      };
+    };
+    const app = sum("canvas");
+    const bare = sum("bare");
+    const line = (label, key, unit, target) =>
+      console.log(`    ${label.padEnd(34)} app ${f(app[key])} ${unit}, bare ${f(bare[key])} ${unit} -> ${f(app[key] / bare[key], 2)}x${target ? ` (target <= ${target}x)` : ""}`);
+    console.log(`  ${canvas}`);
+    if (crashes.count > 0) console.log(`    ${crashes.count} round(s) run again: the web process crashed in the painter`);
+    line("drag frame (median)", "drag", "ms", canvas === MIXED_CANVAS ? "1.5" : "");
+    if (canvas === MIXED_CANVAS) {
+      line("frame at rest (median)", "rest", "ms", "1.0");
+      line("frame while the pulse runs (median)", "pulse", "ms", "");
+      line("key press to next frame (median)", "key", "ms", "1.3");
+    }
+    line("web process CPU at rest, all threads", "restCpu", "ms/s", "");
+    line("web process CPU at rest, main thread", "restMain", "ms/s", "");
+    line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");
+    line("open until every node is drawn", "open", "ms", canvas === TEXT_CANVAS ? "2" : "");
+    line("memory, all processes (PSS)", "memory", "MiB", canvas === TEXT_CANVAS ? "1.3" : "");
   }
 }
 

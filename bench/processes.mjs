@@ -33,15 +33,21 @@ export function webProcesses(pid) {
   return descendants(pid).filter((id) => read(`/proc/${id}/comm`)?.startsWith("WebKitWebProces"));
 }
 
-/** Nanoseconds on a CPU so far: of the web processes' main threads, and of all their threads. */
+const NS_PER_CLOCK_TICK = 1e9 / 100; // Linux's USER_HZ
+
+/**
+ * Nanoseconds on a CPU so far: of the web processes' main threads, and of all their threads.
+ * The whole process's count is its user and system time, which keeps the time of threads that
+ * have ended (a sum over the living threads would shrink when a painting thread ends).
+ */
 export function webProcessCpu(pid) {
   let main = 0;
   let all = 0;
   for (const id of webProcesses(pid)) {
     main += Number(read(`/proc/${id}/task/${id}/schedstat`)?.split(" ")[0] ?? 0);
-    for (const task of fs.readdirSync(`/proc/${id}/task`, { withFileTypes: false })) {
-      all += Number(read(`/proc/${id}/task/${task}/schedstat`)?.split(" ")[0] ?? 0);
-    }
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const fields = (read(`/proc/${id}/stat`) ?? "").split(") ")[1]?.split(" ") ?? [];
+    all += (Number(fields[11] ?? 0) + Number(fields[12] ?? 0)) * NS_PER_CLOCK_TICK;
   }
   return { main, all };
 }

@@ -169,7 +169,7 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
   try {
     opened = await open(driver, kind, canvases[canvas]);
   } catch (error) {
-    if (lostThePage(error)) error.webProcessCrashed = true;
+    if (endedByWebProcessCrash(error)) error.webProcessCrashed = true;
     throw error;
   }
   const { app, pid, openMs } = opened;
@@ -203,19 +203,11 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
   } catch (error) {
     // WebKit's painter crashes now and then under llvmpipe; the app then reloads in a new web process.
     const now = webProcesses(pid);
-    if (lostThePage(error) || pages.some((page) => !now.includes(page))) error.webProcessCrashed = true;
+    if (endedByWebProcessCrash(error) || pages.some((page) => !now.includes(page))) error.webProcessCrashed = true;
     throw error;
   } finally {
     await app.close();
   }
-}
-
-/**
- * How a crash of the web process shows besides WebDriver's own word for it: a script whose
- * result never came back whole, or a driver that stopped answering (it can go down with the page).
- */
-function lostThePage(error) {
-  return endedByWebProcessCrash(error) || /Could not parse script result/.test(String(error?.message)) || String(error?.message) === "fetch failed";
 }
 
 /**

@@ -82,14 +82,14 @@ class PageQueue : public EventSink, public std::enable_shared_from_this<PageQueu
   };
 
   void push(std::vector<Item> items);  // in order, under one lock
-  /// Events of `event` whose payloads `write_payloads` appends to an entry, with commas
-  /// between them (about `payload_bytes` of them). `as_run`: the payloads share one envelope on
-  /// the page (there is one payload otherwise).
   /// A run of events, each of `values` appended by `append_one` (which writes about
   /// `extra_bytes` more than the value).
   template <class AppendOne>
   void push_run(const std::string& event, const std::vector<std::string>& values,
                 const std::optional<std::string>& stream_id, std::size_t extra_bytes, AppendOne append_one);
+  /// Events of `event` whose payloads `write_payloads` appends to an entry, with commas
+  /// between them (about `payload_bytes` of them). `as_run`: the payloads share one envelope on
+  /// the page (there is one payload otherwise).
   template <class WritePayloads>
   void push_events(const std::string& event, const std::optional<std::string>& stream_id, bool as_run,
                    std::size_t payload_bytes, WritePayloads&& write_payloads);

@@ -55,8 +55,15 @@ export async function saveApiKeys(app, keys) {
   }
 }
 
-/** Whether a WebDriver error says the web process went away under the session. */
-export const endedByWebProcessCrash = (error) => /page crash or hang/.test(String(error?.message ?? error));
+/**
+ * Whether a WebDriver error says the web process went away under the session: in WebDriver's
+ * own words, as a script whose result never came back whole, or as a driver that stopped
+ * answering (it can go down with the page).
+ */
+export const endedByWebProcessCrash = (error) => {
+  const message = String(error?.message ?? error);
+  return /page crash or hang|Could not parse script result/.test(message) || message === "fetch failed";
+};
 
 /**
  * Starts WebKitWebDriver with its own XDG folders; `close()` ends it and removes them. With

@@ -10,7 +10,7 @@ import readline from "node:readline";
 import { ELEMENT, showCanvas } from "./canvas_page.mjs";
 import { startFakeOpenAiProvider } from "../support/fakeOpenAiProvider.mjs";
 import { startPrivateKeyring } from "./private_keyring.mjs";
-import { appBinary, saveApiKeys, startDriver } from "./webdriver.mjs";
+import { appProcessesOf, saveApiKeys, startDriver } from "./webdriver.mjs";
 
 export { ELEMENT, find, showCanvas } from "./canvas_page.mjs";
 export const ENTER = "\uE007";
@@ -92,7 +92,7 @@ export async function startWorkspace({ origins = {}, activation = true, args = [
       execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
         "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"], { env: keyring.env }),
     /** The app's own process (not the driver's), found by its private data folder. */
-    appProcesses: () => processesWith(appBinary, driver.home),
+    appProcesses: () => appProcessesOf(driver.home),
     close: async () => {
       // ZIRVANTA_ROAD_SNAPSHOTS=folder keeps a picture of the window as the test left it.
       if (process.env.ZIRVANTA_ROAD_SNAPSHOTS && app) {
@@ -107,22 +107,6 @@ export async function startWorkspace({ origins = {}, activation = true, args = [
     },
   };
   return w;
-}
-
-/** Processes whose command line starts with `binary` and whose environment names `home`'s data folder. */
-function processesWith(binary, home) {
-  const found = [];
-  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-      if (command[0] !== binary) continue;
-      const environment = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
-      if (environment.includes(`XDG_DATA_HOME=${path.join(home, "data")}`)) found.push(Number(pid));
-    } catch {
-      // gone meanwhile, or not ours
-    }
-  }
-  return found;
 }
 
 /** The element `selector` finds, once it is there: what a click opened may draw a moment later. */

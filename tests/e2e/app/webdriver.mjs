@@ -22,11 +22,12 @@ async function freePort() {
   });
 }
 
-async function request(base, method, route, body) {
+async function request(base, method, route, body, signal) {
   const response = await fetch(base + route, {
     method,
     headers: body === undefined ? {} : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal,
   });
   const json = await response.json();
   if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value ?? json)}`);
@@ -102,7 +103,7 @@ export async function startDriver({ keyring = false, env: extra = {}, defaultPai
   return {
     home,
     stderr: () => stderr.join(""),
-    newSession: (args = []) => newSession(base, args),
+    newSession: (args = []) => newSession(base, args, home),
     close: async () => {
       const exited = new Promise((resolve) => driver.once("exit", resolve));
       // The keyring session's bus, daemon and driver share the process group it was started in.
@@ -120,14 +121,57 @@ export async function startDriver({ keyring = false, env: extra = {}, defaultPai
   };
 }
 
-async function newSession(base, args) {
+/** The app's processes started by the driver whose folder is `home` (found by its data folder). */
+export function appProcessesOf(home) {
+  const found = [];
+  for (const pid of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+      if (command[0] !== appBinary) continue;
+      const environment = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      if (environment.includes(`XDG_DATA_HOME=${path.join(home, "data")}`)) found.push(Number(pid));
+    } catch {
+      // gone meanwhile, or not ours
+    }
+  }
+  return found;
+}
+
+// A session starts in seconds, on a loaded machine in well under a minute.
+const SESSION_START_MS = 90000;
+
+/**
+ * WebKitWebDriver hands the app a port it found free and then connects to it until the app
+ * answers there; an app that could not take the port (another process took it meanwhile) or that
+ * ended before answering leaves the request unanswered for good. Such a start is ended and made
+ * once more; a second one that hangs is a failure.
+ */
+async function startSession(base, capabilities, home) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await request(base, "POST", "/session", { capabilities }, AbortSignal.timeout(SESSION_START_MS));
+    } catch (error) {
+      if (error.name !== "TimeoutError" || attempt === 2) throw error;
+      console.warn(`the app's session did not start within ${SESSION_START_MS / 1000} s; starting it again`);
+      for (const pid of appProcessesOf(home)) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // ended meanwhile
+        }
+      }
+    }
+  }
+}
+
+async function newSession(base, args, home) {
   const capabilities = {
     alwaysMatch: {
       browserName: "Zirvanta",
       "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation", ...args] },
     },
   };
-  const { sessionId } = await request(base, "POST", "/session", { capabilities });
+  const { sessionId } = await startSession(base, capabilities, home);
   const session = `/session/${sessionId}`;
   const api = {
     get: (route) => request(base, "GET", session + route),

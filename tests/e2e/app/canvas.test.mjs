@@ -161,10 +161,12 @@ describe("the canvas in the app", () => {
         await openPaneMenu(app, point);
         // The menu is placed after its first layout and grows in: it is measured, in the same
         // look, once it is inside the window at its full size (Radix starts the growth only after
-        // placing it, so a later look may catch it shrunk again).
+        // placing it, so a later look may catch it shrunk again; a drawn size equal to the laid
+        // out one says no growth is under way, started or not).
         const box = await app.waitFor(`const menu = document.querySelector('[role="menu"]');
           const rect = menu.getBoundingClientRect();
-          const grown = document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity);
+          const grown = document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity) &&
+            Math.abs(rect.width - menu.offsetWidth) < 1 && Math.abs(rect.height - menu.offsetHeight) < 1;
           return grown && rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth &&
             { top: rect.top, left: rect.left, bottom: rect.bottom, right: rect.right, scrolls: menu.scrollHeight > menu.clientHeight }`);
         assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= size.height && box.right <= size.width, `${JSON.stringify(point)}: ${JSON.stringify(box)}`);

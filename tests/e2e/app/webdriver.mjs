@@ -110,6 +110,8 @@ export async function startDriver({ keyring = false, env: extra = {}, defaultPai
       if (keyring) process.kill(-driver.pid, "SIGTERM");
       else driver.kill();
       await exited;
+      // An app whose session did not end with its window outlives a driver that is killed.
+      killApps(home);
       // An app that is still shutting down may write its caches meanwhile; a leftover temporary
       // folder is harmless, a failed clean-up is not a failed test.
       try {
@@ -137,6 +139,16 @@ export function appProcessesOf(home) {
   return found;
 }
 
+function killApps(home) {
+  for (const pid of appProcessesOf(home)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // ended meanwhile
+    }
+  }
+}
+
 // A session starts in seconds, on a loaded machine in well under a minute.
 const SESSION_START_MS = 90000;
 
@@ -153,13 +165,7 @@ async function startSession(base, capabilities, home) {
     } catch (error) {
       if (error.name !== "TimeoutError" || attempt === 2) throw error;
       console.warn(`the app's session did not start within ${SESSION_START_MS / 1000} s; starting it again`);
-      for (const pid of appProcessesOf(home)) {
-        try {
-          process.kill(pid, "SIGKILL");
-        } catch {
-          // ended meanwhile
-        }
-      }
+      killApps(home);
     }
   }
 }

@@ -1,7 +1,8 @@
 // The canvas in the app's own WebKitGTK view, run by `make bench`: the test build serves the
 // bare flow page (bench/page/bare-flow, the library with trivial node bodies and the same nodes
 // and edges) under /bare/, and each round opens the canvas and the bare page in a fresh app,
-// alternating which goes first. Driven through WebKitWebDriver.
+// alternating which goes first; the apps keep one GPU shader cache, as a user's machine does.
+// Driven through WebKitWebDriver.
 //  Mixed canvas (150 text + 150 file nodes, 300 edges drawn):
 //   - frame while dragging a node, one pointer step a frame (median; target <= 1.5x);
 //   - frame at rest, and the web process's CPU time per second while nothing moves (target:
@@ -14,6 +15,8 @@
 //   - opening: from navigation until every node is drawn (target <= 2x);
 //   - memory of all processes (PSS) once open (target <= 1.3x).
 import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { appBinary, endedByWebProcessCrash, startDriver } from "../tests/e2e/app/webdriver.mjs";
 import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
@@ -29,6 +32,16 @@ const SETTLE_MS = 3000;
 const PULSE_FRAMES_MS = 4000; // well inside the canvas's time without input before its pulse rests again
 const KEYS = 20;
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/**
+ * Mesa compiles the shaders WebKit's painter asks for once and keeps them in the user's shader
+ * cache, so a user pays for them on the first launch alone. A driver gives each app fresh XDG
+ * folders, which made every round that first launch (shaders took most of the time to open a
+ * canvas under llvmpipe): the rounds share one cache, filled first by an unmeasured open of each
+ * page, whose time is shown as the open on an empty cache.
+ */
+let shaderCache = null; // made by `main`
+const driverWith = (cache = shaderCache) => startDriver({ defaultPainter: true, env: { MESA_SHADER_CACHE_DIR: cache } });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -216,7 +229,7 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
  */
 async function measureUntilNoCrash(kind, canvas, crashes) {
   for (let attempt = 1; ; attempt++) {
-    const driver = await startDriver({ defaultPainter: true });
+    const driver = await driverWith();
     try {
       return await measure(driver, kind, canvas);
     } catch (error) {
@@ -225,6 +238,36 @@ async function measureUntilNoCrash(kind, canvas, crashes) {
     } finally {
       await driver.close();
     }
+  }
+}
+
+/** A web process that is still ending may write to a shader cache meanwhile: a leftover folder is harmless. */
+function removeFolder(folder) {
+  try {
+    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`could not remove ${folder}: ${error.code ?? error}`);
+  }
+}
+
+/**
+ * Opens `canvas` as `kind` once on an empty shader cache of its own, and adds the shaders it
+ * compiled to the rounds' cache; the time to open on the empty cache.
+ */
+async function openOnEmptyShaderCache(kind, canvas) {
+  const empty = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-bench-shaders-"));
+  const driver = await driverWith(empty);
+  try {
+    const { app, openMs } = await open(driver, kind, canvases[canvas]);
+    await app.close();
+    return openMs;
+  } catch (error) {
+    if (!endedByWebProcessCrash(error)) throw error;
+    return NaN; // the rounds compile what this open did not
+  } finally {
+    await driver.close();
+    fs.cpSync(empty, shaderCache, { recursive: true });
+    removeFolder(empty);
   }
 }
 
@@ -237,6 +280,7 @@ async function main() {
   for (const canvas of chosen) {
     const results = { canvas: [], bare: [] };
     const crashes = { count: 0 };
+    const cold = { canvas: await openOnEmptyShaderCache("canvas", canvas), bare: await openOnEmptyShaderCache("bare", canvas) };
     for (let round = 0; round < ROUNDS; round++) {
       for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) results[kind].push(await measureUntilNoCrash(kind, canvas, crashes));
     }
@@ -270,8 +314,16 @@ async function main() {
     line("web process CPU at rest, main thread", "restMain", "ms/s", "");
     line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");
     line("open until every node is drawn", "open", "ms", canvas === TEXT_CANVAS ? "2" : "");
+    console.log(`    ${"  the first, on an empty shader cache".padEnd(34)} app ${f(cold.canvas)} ms, bare ${f(cold.bare)} ms -> ${f(cold.canvas / cold.bare, 2)}x`);
     line("memory, all processes (PSS)", "memory", "MiB", canvas === TEXT_CANVAS ? "1.3" : "");
   }
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  shaderCache = fs.mkdtempSync(path.join(os.tmpdir(), "zirvanta-bench-shaders-"));
+  try {
+    await main();
+  } finally {
+    removeFolder(shaderCache);
+  }
+}

@@ -18,7 +18,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { appBinary, endedByWebProcessCrash, startDriver } from "../tests/e2e/app/webdriver.mjs";
+import { appBinary, endedByWebProcessCrash, removeFolder, startDriver } from "../tests/e2e/app/webdriver.mjs";
 import { bareFlow, bareOut, buildBarePage, canvases, DRAGGED, MIXED_CANVAS, TEXT_CANVAS } from "./page/bare-flow/flows.mjs";
 import { pssKiB, webProcessCpu, webProcesses } from "./processes.mjs";
 
@@ -238,15 +238,6 @@ async function measureUntilNoCrash(kind, canvas, crashes) {
     } finally {
       await driver.close();
     }
-  }
-}
-
-/** A web process that is still ending may write to a shader cache meanwhile: a leftover folder is harmless. */
-function removeFolder(folder) {
-  try {
-    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  } catch (error) {
-    console.warn(`could not remove ${folder}: ${error.code ?? error}`);
   }
 }
 

@@ -112,15 +112,21 @@ export async function startDriver({ keyring = false, env: extra = {}, defaultPai
       await exited;
       // An app whose session did not end with its window outlives a driver that is killed.
       killApps(home);
-      // An app that is still shutting down may write its caches meanwhile; a leftover temporary
-      // folder is harmless, a failed clean-up is not a failed test.
-      try {
-        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-      } catch (error) {
-        console.warn(`could not remove ${home}: ${error.code ?? error}`);
-      }
+      removeFolder(home);
     },
   };
+}
+
+/**
+ * Removes a temporary folder that an app still shutting down (or its web process) may write to
+ * meanwhile: a leftover folder is harmless, a failed clean-up is not a failure.
+ */
+export function removeFolder(folder) {
+  try {
+    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`could not remove ${folder}: ${error.code ?? error}`);
+  }
 }
 
 /** The app's processes started by the driver whose folder is `home` (found by its data folder). */

@@ -2,6 +2,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { scopeUniversalPseudoElements } from "./web/styles/universalRules";
 
 const webRoot = fileURLToPath(new URL("./web", import.meta.url));
 
@@ -10,6 +11,7 @@ export default defineConfig({
   base: "/",
   plugins: [react(), tailwindcss()],
   resolve: { alias: { "@": webRoot } },
+  css: { postcss: { plugins: [scopeUniversalPseudoElements] } },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),

@@ -145,6 +145,31 @@ describe("theme tokens", () => {
   });
 });
 
+describe("style sheet", () => {
+  test("the resets reach every element, and no universal rule names ::before or ::after", async () => {
+    const kit = await openKit("dark");
+    const found = await kit.page.evaluate(() => {
+      const universal = [];
+      const walk = (rules) => {
+        for (const rule of rules) {
+          if (rule.selectorText !== undefined) {
+            const selectors = rule.selectorText.split(",").map((selector) => selector.trim());
+            if (selectors.some((selector) => /^\*?::?(before|after)$/.test(selector))) universal.push(rule.selectorText);
+          }
+          if (rule.cssRules) walk(rule.cssRules);
+        }
+      };
+      for (const sheet of document.styleSheets) walk(sheet.cssRules);
+      const probe = document.querySelector("[data-testid=theme-name]");
+      const style = getComputedStyle(probe);
+      return { universal, boxSizing: style.boxSizing, margin: style.margin, borderStyle: style.borderTopStyle };
+    });
+    assert.deepEqual(found.universal, []);
+    assert.deepEqual([found.boxSizing, found.margin, found.borderStyle], ["border-box", "0px", "solid"]);
+    await kit.close();
+  });
+});
+
 describe("font", () => {
   test("Figtree from /fonts/Figtree.ttf is the used font, Latin-extended letters included", async () => {
     const kit = await openKit("dark");

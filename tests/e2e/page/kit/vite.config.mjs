@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { scopeUniversalPseudoElements } from "../../../../web/styles/universalRules.ts";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = fileURLToPath(new URL("../../../../web", import.meta.url));
@@ -15,6 +16,7 @@ export default defineConfig({
   publicDir: fileURLToPath(new URL("../../../../web/public", import.meta.url)),
   plugins: [react(), tailwindcss()],
   resolve: { alias: { "@": webRoot } },
+  css: { postcss: { plugins: [scopeUniversalPseudoElements] } },
   logLevel: "warn",
   build: {
     outDir: fileURLToPath(new URL("../../../../build/kit-page", import.meta.url)),

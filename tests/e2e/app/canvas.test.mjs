@@ -4,7 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { startDriver } from "./webdriver.mjs";
-import { CANVAS, ELEMENT, openCanvas, showCanvas } from "./canvas_page.mjs";
+import { CANVAS, ELEMENT, find, openCanvas, showCanvas } from "./canvas_page.mjs";
 
 const KEY = `flow-data-${CANVAS}`;
 
@@ -293,6 +293,46 @@ describe("the canvas in the app", () => {
       assert.equal(await app.execute(`return !!document.querySelector(".pulse-paused")`), true, "rested by the time without input, not by a focus or a drag");
       await wake();
       await pulse("running");
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("leaves out a node's pictures only while the canvas is zoomed out below a fifth", async () => {
+    const app = await driver.newSession();
+    try {
+      // So far apart that the fitted view is at the least zoom, a tenth.
+      const far = { ...fileNode, position: { x: 20000, y: 10000 } };
+      await openCanvas(app, { nodes: [textNode, far], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      const look = () =>
+        app.execute(`const viewport = document.querySelector(".react-flow__viewport");
+          const pictures = [...document.querySelectorAll(".react-flow__node svg")];
+          return {
+            zoom: Number(/scale\\(([\\d.]+)\\)/.exec(viewport.style.transform)[1]),
+            pictures: [...new Set(pictures.map((svg) => getComputedStyle(svg).visibility))],
+            count: pictures.length,
+            title: getComputedStyle(document.querySelector(".react-flow__node .truncate")).visibility,
+            knob: JSON.stringify(document.querySelector(".react-flow__node svg").getBoundingClientRect()),
+          }`);
+      const zoomed = async (label, test) => {
+        const button = await find(app, `button[aria-label="${label}"]`);
+        for (let click = 0; click < 10 && !test((await look()).zoom); click++) await app.post(`/element/${button}/click`);
+        await app.waitFor(`return document.querySelectorAll(".react-flow__node svg").length > 0`);
+        return look();
+      };
+      await app.waitFor(`return document.querySelector(".react-flow__viewport").style.transform !== "translate(0px, 0px) scale(1)"`);
+      const out = await look();
+      assert.ok(out.zoom < 0.2, `fitted at ${out.zoom}`);
+      // Knobs, header icons and the drop zone's outline and icon: hidden, still laid out.
+      assert.ok(out.count >= 5, `${out.count} pictures`);
+      assert.deepEqual([out.pictures, out.title], [["hidden"], "visible"]);
+
+      const drawn = await zoomed("Zoom In", (zoom) => zoom >= 0.2);
+      assert.ok(drawn.zoom >= 0.2 && drawn.zoom < 0.25, `zoomed in to ${drawn.zoom}`);
+      assert.deepEqual([drawn.pictures, drawn.count], [["visible"], out.count]);
+
+      const again = await zoomed("Zoom Out", (zoom) => zoom < 0.2);
+      assert.deepEqual(again.pictures, ["hidden"]);
     } finally {
       await app.close();
     }

@@ -5,6 +5,7 @@ import {
   Background,
   ReactFlow,
   useReactFlow,
+  useStore,
   type Connection,
   type EdgeChange,
   type EdgeTypes,
@@ -36,6 +37,13 @@ const PRO_OPTIONS = { hideAttribution: true };
  * as long as it runs. Any pointer, wheel or key input starts it again.
  */
 export const PULSE_REST_AFTER_MS = 10_000;
+/**
+ * Below this zoom a node's pictures (handle knobs, icons, the file zone's dashed outline) are a
+ * few pixels across and are not drawn (`zoomed-out`): painting them was most of every drag frame
+ * of a zoomed-out canvas of hundreds of nodes in WebKitGTK, as a moving edge repaints every node
+ * it passes.
+ */
+export const NODE_GRAPHICS_MIN_ZOOM = 0.2;
 // Made once: the view renders on every step of a drag, and an unchanged element is not
 // rendered again.
 const HEADER = <CanvasHeader />;
@@ -84,6 +92,8 @@ export function CanvasView() {
   const [dragging, setDragging] = useState(false);
   const [editingText, setEditingText] = useState(false);
   const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
+  // A boolean, so that the view renders when the zoom crosses the limit, not on every zoom step.
+  const zoomedOut = useStore((state) => state.transform[2] < NODE_GRAPHICS_MIN_ZOOM);
   const onDragStart = useCallback(() => setDragging(true), []);
   const onDragStop = useCallback(() => setDragging(false), []);
   const Sidebar = selectedSidebar(nodes);
@@ -167,7 +177,7 @@ export function CanvasView() {
         {HEADER}
       </div>
       <div
-        className={cn("absolute inset-0 z-0", (dragging || editingText || inputIdle) && "pulse-paused")}
+        className={cn("absolute inset-0 z-0", (dragging || editingText || inputIdle) && "pulse-paused", zoomedOut && "zoomed-out")}
         onFocus={(event) => setEditingText(isNodeTextBox(event.target))}
         onBlur={() => setEditingText(false)}
       >

@@ -93,7 +93,9 @@ export function CanvasView() {
   const [editingText, setEditingText] = useState(false);
   const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
   // A boolean, so that the view renders when the zoom crosses the limit, not on every zoom step.
-  const zoomedOut = useStore((state) => state.transform[2] < NODE_GRAPHICS_MIN_ZOOM);
+  // Until the first fit the nodes are hidden anyway: a large canvas is then not restyled whole
+  // right after it opens, zoomed out.
+  const zoomedOut = useStore((state) => state.fitViewQueued || state.transform[2] < NODE_GRAPHICS_MIN_ZOOM);
   const onDragStart = useCallback(() => setDragging(true), []);
   const onDragStop = useCallback(() => setDragging(false), []);
   const Sidebar = selectedSidebar(nodes);

@@ -33,6 +33,9 @@ const storageSnapshot = (app) =>
   app.execute(`return Object.fromEntries(Object.keys(localStorage).sort().map((key) =>
     [key, key === "filler" ? localStorage.getItem(key).length : localStorage.getItem(key)]))`);
 
+/** A page expression: the view's pan and zoom, `[, x, y, zoom]`, read off its transform. */
+const VIEW_TRANSFORM = String.raw`/translate\(([-\d.]+)px, ?([-\d.]+)px\) scale\(([\d.]+)\)/.exec(document.querySelector(".react-flow__viewport").style.transform).map(Number)`;
+
 /**
  * Points along the drawn edge `id`, at the given fractions of its length, in viewport pixels:
  * the path's own points (flow units) through the view's pan and zoom.
@@ -40,9 +43,8 @@ const storageSnapshot = (app) =>
 const edgePoints = (app, id, fractions) =>
   app.execute(
     `const path = document.querySelector('.react-flow__edge[data-id="' + arguments[0] + '"] path.react-flow__edge-path');
-     const viewport = document.querySelector(".react-flow__viewport");
-     const [, x, y, zoom] = /translate\\(([-\\d.]+)px, ?([-\\d.]+)px\\) scale\\(([\\d.]+)\\)/.exec(viewport.style.transform).map(Number);
-     const origin = viewport.parentElement.getBoundingClientRect();
+     const [, x, y, zoom] = ${VIEW_TRANSFORM};
+     const origin = document.querySelector(".react-flow__viewport").parentElement.getBoundingClientRect();
      const length = path.getTotalLength();
      return arguments[1].map((fraction) => {
        const point = path.getPointAtLength(length * fraction);
@@ -305,25 +307,22 @@ describe("the canvas in the app", () => {
       const far = { ...fileNode, position: { x: 20000, y: 10000 } };
       await openCanvas(app, { nodes: [textNode, far], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
       const look = () =>
-        app.execute(`const viewport = document.querySelector(".react-flow__viewport");
-          const pictures = [...document.querySelectorAll(".react-flow__node svg")];
+        app.execute(`const pictures = [...document.querySelectorAll(".react-flow__node svg")];
           return {
-            zoom: Number(/scale\\(([\\d.]+)\\)/.exec(viewport.style.transform)[1]),
+            zoom: ${VIEW_TRANSFORM}[3],
             pictures: [...new Set(pictures.map((svg) => getComputedStyle(svg).visibility))],
             count: pictures.length,
             title: getComputedStyle(document.querySelector(".react-flow__node .truncate")).visibility,
-            knob: JSON.stringify(document.querySelector(".react-flow__node svg").getBoundingClientRect()),
           }`);
       const zoomed = async (label, test) => {
         const button = await find(app, `button[aria-label="${label}"]`);
         for (let click = 0; click < 10 && !test((await look()).zoom); click++) await app.post(`/element/${button}/click`);
-        await app.waitFor(`return document.querySelectorAll(".react-flow__node svg").length > 0`);
         return look();
       };
       await app.waitFor(`return document.querySelector(".react-flow__viewport").style.transform !== "translate(0px, 0px) scale(1)"`);
       const out = await look();
       assert.ok(out.zoom < 0.2, `fitted at ${out.zoom}`);
-      // Knobs, header icons and the drop zone's outline and icon: hidden, still laid out.
+      // Knobs, header icons and the drop zone's outline and icon, hidden; the text stays.
       assert.ok(out.count >= 5, `${out.count} pictures`);
       assert.deepEqual([out.pictures, out.title], [["hidden"], "visible"]);
 

@@ -300,18 +300,28 @@ describe("the canvas in the app", () => {
     }
   });
 
-  it("leaves out a node's pictures only while the canvas is zoomed out below a fifth", async () => {
+  it("leaves out a node's pictures and header menus only while the canvas is zoomed out below a fifth", async () => {
     const app = await driver.newSession();
     try {
       // So far apart that the fitted view is at the least zoom, a tenth.
       const far = { ...fileNode, position: { x: 20000, y: 10000 } };
-      await openCanvas(app, { nodes: [textNode, far], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      const text = { ...textNode, data: { ...textNode.data, text: "Plan the week" } };
+      await openCanvas(app, { nodes: [text, far], edges: [{ id: "e", source: "t", target: "f", type: "pulse" }] });
+      // The badge's place in its node, in the node's own pixels: it must not move with the zoom.
       const look = () =>
         app.execute(`const pictures = [...document.querySelectorAll(".react-flow__node svg")];
+          const zoom = ${VIEW_TRANSFORM}[3];
+          const node = document.querySelector('.react-flow__node[data-id="t"]').getBoundingClientRect();
+          const badge = document.querySelector('.react-flow__node[data-id="t"] :is([data-slot="badge"], [data-slot="popover-trigger"])');
+          const box = badge.getBoundingClientRect();
           return {
-            zoom: ${VIEW_TRANSFORM}[3],
+            zoom,
             pictures: [...new Set(pictures.map((svg) => getComputedStyle(svg).visibility))],
             count: pictures.length,
+            menus: document.querySelectorAll('.react-flow__node button[aria-label="Node Options"]').length,
+            handles: document.querySelectorAll(".react-flow__node .react-flow__handle").length,
+            badge: [box.left - node.left, box.top - node.top, box.width, box.height].map((v) => Math.round(v / zoom)),
+            tokens: badge.textContent,
             title: getComputedStyle(document.querySelector(".react-flow__node .truncate")).visibility,
           }`);
       const zoomed = async (label, test) => {
@@ -320,18 +330,23 @@ describe("the canvas in the app", () => {
         return look();
       };
       await app.waitFor(`return document.querySelector(".react-flow__viewport").style.transform !== "translate(0px, 0px) scale(1)"`);
+      await app.waitFor(`return document.querySelector('.react-flow__node[data-id="t"] :is([data-slot="badge"], [data-slot="popover-trigger"])').textContent !== "0"`);
       const out = await look();
       assert.ok(out.zoom < 0.2, `fitted at ${out.zoom}`);
-      // Knobs, header icons and the drop zone's outline and icon, hidden; the text stays.
-      assert.ok(out.count >= 5, `${out.count} pictures`);
-      assert.deepEqual([out.pictures, out.title], [["hidden"], "visible"]);
+      // Header icons and the drop zone's outline and icon, hidden; knobs and menus left out; the
+      // title and the count stay.
+      assert.ok(out.count >= 3, `${out.count} pictures`);
+      assert.deepEqual([out.pictures, out.menus, out.title], [["hidden"], 0, "visible"]);
 
       const drawn = await zoomed("Zoom In", (zoom) => zoom >= 0.2);
       assert.ok(drawn.zoom >= 0.2 && drawn.zoom < 0.25, `zoomed in to ${drawn.zoom}`);
-      assert.deepEqual([drawn.pictures, drawn.count], [["visible"], out.count]);
+      assert.deepEqual([drawn.pictures, drawn.menus, drawn.tokens], [["visible"], 2, out.tokens]);
+      // A menu icon per node and a knob per handle come back.
+      assert.equal(drawn.count, out.count + drawn.menus + drawn.handles);
+      assert.deepEqual(drawn.badge, out.badge);
 
       const again = await zoomed("Zoom Out", (zoom) => zoom < 0.2);
-      assert.deepEqual(again.pictures, ["hidden"]);
+      assert.deepEqual([again.pictures, again.menus, again.count], [["hidden"], 0, out.count]);
     } finally {
       await app.close();
     }

@@ -18,6 +18,7 @@ import { useTheme } from "@/ui/theme-provider";
 import { cn } from "@/ui/utils";
 import { exportCanvas } from "@/workspace/canvasFiles/exportCanvas";
 import { nodeComponentTypes, registeredKind } from "@/workspace/nodes/registry";
+import { ZoomedOutContext } from "@/workspace/nodes/zoomedOut";
 import { connectNodes, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
@@ -41,7 +42,7 @@ export const PULSE_REST_AFTER_MS = 10_000;
  * Below this zoom a node's pictures (handle knobs, icons, the file zone's dashed outline) are a
  * few pixels across and are not drawn (`zoomed-out`): painting them was most of every drag frame
  * of a zoomed-out canvas of hundreds of nodes in WebKitGTK, as a moving edge repaints every node
- * it passes.
+ * it passes. There the header's menu and badge popover are not mounted either (ZoomedOutContext).
  */
 export const NODE_GRAPHICS_MIN_ZOOM = 0.2;
 // Made once: the view renders on every step of a drag, and an unchanged element is not
@@ -183,50 +184,52 @@ export function CanvasView() {
         onFocus={(event) => setEditingText(isNodeTextBox(event.target))}
         onBlur={() => setEditingText(false)}
       >
-        <ReactFlow<CanvasNode, CanvasEdge>
-          nodes={nodes}
-          edges={edges}
-          nodeTypes={nodeTypes}
-          edgeTypes={EDGE_TYPES}
-          defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
-          onNodesChange={onNodesChange}
-          onEdgesChange={onEdgesChange}
-          onConnect={onConnect}
-          onConnectStart={onConnectStart}
-          onConnectEnd={onConnectEnd}
-          onNodeDragStart={onDragStart}
-          onNodeDragStop={onDragStop}
-          onSelectionDragStart={onDragStart}
-          onSelectionDragStop={onDragStop}
-          onPaneContextMenu={onPaneContextMenu}
-          onPaneClick={closeMenu}
-          proOptions={PRO_OPTIONS}
-          panOnDrag
-          panOnScroll={touchpad}
-          panOnScrollMode={touchpad ? PanOnScrollMode.Free : undefined}
-          zoomOnScroll
-          zoomOnPinch
-          preventScrolling
-          minZoom={0.1}
-          maxZoom={2}
-          fitView
-          colorMode={theme}
-        >
-          {TOOLBAR}
-          {BACKGROUND}
-          {menu && (
-            <CanvasContextMenu
-              top={menu.top}
-              left={menu.left}
-              onClose={closeMenu}
-              onAddNode={onAddNode}
-              onTidyUp={onTidyUp}
-              onMinimizeAll={onMinimizeAll}
-              onMaximizeAll={onMaximizeAll}
-              onExport={onExport}
-            />
-          )}
-        </ReactFlow>
+        <ZoomedOutContext.Provider value={zoomedOut}>
+          <ReactFlow<CanvasNode, CanvasEdge>
+            nodes={nodes}
+            edges={edges}
+            nodeTypes={nodeTypes}
+            edgeTypes={EDGE_TYPES}
+            defaultEdgeOptions={DEFAULT_EDGE_OPTIONS}
+            onNodesChange={onNodesChange}
+            onEdgesChange={onEdgesChange}
+            onConnect={onConnect}
+            onConnectStart={onConnectStart}
+            onConnectEnd={onConnectEnd}
+            onNodeDragStart={onDragStart}
+            onNodeDragStop={onDragStop}
+            onSelectionDragStart={onDragStart}
+            onSelectionDragStop={onDragStop}
+            onPaneContextMenu={onPaneContextMenu}
+            onPaneClick={closeMenu}
+            proOptions={PRO_OPTIONS}
+            panOnDrag
+            panOnScroll={touchpad}
+            panOnScrollMode={touchpad ? PanOnScrollMode.Free : undefined}
+            zoomOnScroll
+            zoomOnPinch
+            preventScrolling
+            minZoom={0.1}
+            maxZoom={2}
+            fitView
+            colorMode={theme}
+          >
+            {TOOLBAR}
+            {BACKGROUND}
+            {menu && (
+              <CanvasContextMenu
+                top={menu.top}
+                left={menu.left}
+                onClose={closeMenu}
+                onAddNode={onAddNode}
+                onTidyUp={onTidyUp}
+                onMinimizeAll={onMinimizeAll}
+                onMaximizeAll={onMaximizeAll}
+                onExport={onExport}
+              />
+            )}
+          </ReactFlow>
+        </ZoomedOutContext.Provider>
       </div>
     </div>
   );

@@ -7,6 +7,7 @@ import { GripDotsIcon } from "@/ui/icons";
 import { cn } from "@/ui/utils";
 import { NodeMenu } from "./NodeMenu";
 import { nodeKind, type NodeSize } from "./registry";
+import { useZoomedOut } from "./zoomedOut";
 
 /**
  * The resize edges are mounted only while the pointer is over the node or a resize runs:
@@ -33,11 +34,12 @@ function smallerSize(a: NodeSize, b: NodeSize): NodeSize {
   return { width: Math.min(a.width, b.width), height: Math.min(a.height, b.height) };
 }
 
-function HandleKnob({ type }: { type: "source" | "target" }) {
+/** A knob and its handle; zoomed out, the knob's picture (not drawn there) is left out. */
+function HandleKnob({ type, zoomedOut }: { type: "source" | "target"; zoomedOut: boolean }) {
   const right = type === "source";
   return (
     <div className={cn("absolute top-1/2 -translate-y-1/2 z-50 w-6 h-12 flex items-center justify-center", right ? "-right-3" : "-left-3")}>
-      <GripDotsIcon className="w-6 h-6 bg-(--color-gray-950) rounded-full" />
+      {!zoomedOut && <GripDotsIcon className="w-6 h-6 bg-(--color-gray-950) rounded-full" />}
       <Handle
         type={type}
         position={right ? Position.Right : Position.Left}
@@ -75,6 +77,7 @@ export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, c
   const frameColor = coloured ? data.color! : "var(--color-grad-start)";
   const title = data.title ?? frame.fallbackTitle;
   const HeaderIcon = frame.headerIcon?.glyph;
+  const zoomedOut = useZoomedOut();
 
   return (
     <div
@@ -94,8 +97,8 @@ export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, c
           onResizeEnd={() => setResizing(false)}
         />
       )}
-      {frame.inputHandle && <HandleKnob type="target" />}
-      <HandleKnob type="source" />
+      {frame.inputHandle && <HandleKnob type="target" zoomedOut={zoomedOut} />}
+      <HandleKnob type="source" zoomedOut={zoomedOut} />
       {/* Only what changes is eased (selection, Minimize All): a transition of every property is
           looked at on each restyle of every card. */}
       <Card
@@ -128,7 +131,8 @@ export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, c
           </div>
           <div className={cn("flex items-center gap-2", frame.controlsClass)}>
             {badge}
-            <NodeMenu id={id} title={title} frame={frame} />
+            {/* Zoomed out, the menu's button (its picture not drawn there) keeps its place alone. */}
+            {zoomedOut ? <span className="h-6 w-6 shrink-0" /> : <NodeMenu id={id} title={title} frame={frame} />}
           </div>
         </div>
         {children}

@@ -57,8 +57,52 @@ function DeleteNodeDialog({ id, title, frame, open, setOpen }: { id: string; tit
   );
 }
 
+/** The open menu's rows: built only while the menu is mounted, not on every closed node. */
+function NodeMenuItems({ id, frame, onDelete }: { id: string; frame: FrameKind; onDelete: () => void }) {
+  return (
+    <>
+      <DropdownMenuLabel className={frame.menuLabelClass}>Node Options</DropdownMenuLabel>
+      <DropdownMenuSeparator className="bg-zinc-800" />
+      <DropdownMenuSub>
+        <DropdownMenuSubTrigger className={cn("gap-2 focus:bg-zinc-800 focus:text-white light:focus:text-(--text-main) light:data-[state=open]:text-(--text-main)", frame.colorTriggerClass)}>
+          <RingSpokesIcon className="w-4 h-4 light:ink" />
+          {frame.colorLabel}
+        </DropdownMenuSubTrigger>
+        <DropdownMenuSubContent className="bg-(--dropdown-bg) border-zinc-800 p-2 grid grid-cols-4 gap-2" {...portalEventGuard}>
+          {NODE_COLORS.map((swatch) => (
+            <button
+              key={swatch.name}
+              type="button"
+              aria-label={swatch.name}
+              title={frame.swatchTitles ? swatch.name : undefined}
+              className="w-6 h-6 rounded-full border border-zinc-700 hover:scale-110 transition-transform"
+              style={{ background: swatch.value || DEFAULT_SWATCH }}
+              onClick={() => setNodeData(id, { color: swatch.value })}
+            />
+          ))}
+        </DropdownMenuSubContent>
+      </DropdownMenuSub>
+      <DuplicateMenuItem id={id} frame={frame} />
+      <DropdownMenuSeparator className="bg-zinc-800" />
+      <DropdownMenuItem
+        className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer light:text-red-600 light:focus:text-red-700 light:focus:bg-red-50"
+        onSelect={onDelete}
+      >
+        <BinIcon className="w-4 h-4 light:[&_path]:stroke-red-600" />
+        {frame.deleteLabel}
+      </DropdownMenuItem>
+    </>
+  );
+}
+
 export function NodeMenu({ id, title, frame }: { id: string; title: string; frame: FrameKind }) {
   const [deleteOpen, setDeleteOpen] = useState(false);
+  // Mounted from its first opening on, so that it always closes with its animation.
+  const [deleteUsed, setDeleteUsed] = useState(false);
+  const openDelete = () => {
+    setDeleteUsed(true);
+    setDeleteOpen(true);
+  };
   return (
     <>
       <DropdownMenu>
@@ -68,39 +112,10 @@ export function NodeMenu({ id, title, frame }: { id: string; title: string; fram
           </Button>
         </DropdownMenuTrigger>
         <DropdownMenuContent align="end" className="w-48 bg-(--dropdown-bg) border-zinc-800 text-zinc-200" {...portalEventGuard}>
-          <DropdownMenuLabel className={frame.menuLabelClass}>Node Options</DropdownMenuLabel>
-          <DropdownMenuSeparator className="bg-zinc-800" />
-          <DropdownMenuSub>
-            <DropdownMenuSubTrigger className={cn("gap-2 focus:bg-zinc-800 focus:text-white light:focus:text-(--text-main) light:data-[state=open]:text-(--text-main)", frame.colorTriggerClass)}>
-              <RingSpokesIcon className="w-4 h-4 light:ink" />
-              {frame.colorLabel}
-            </DropdownMenuSubTrigger>
-            <DropdownMenuSubContent className="bg-(--dropdown-bg) border-zinc-800 p-2 grid grid-cols-4 gap-2" {...portalEventGuard}>
-              {NODE_COLORS.map((swatch) => (
-                <button
-                  key={swatch.name}
-                  type="button"
-                  aria-label={swatch.name}
-                  title={frame.swatchTitles ? swatch.name : undefined}
-                  className="w-6 h-6 rounded-full border border-zinc-700 hover:scale-110 transition-transform"
-                  style={{ background: swatch.value || DEFAULT_SWATCH }}
-                  onClick={() => setNodeData(id, { color: swatch.value })}
-                />
-              ))}
-            </DropdownMenuSubContent>
-          </DropdownMenuSub>
-          <DuplicateMenuItem id={id} frame={frame} />
-          <DropdownMenuSeparator className="bg-zinc-800" />
-          <DropdownMenuItem
-            className="gap-2 text-red-400 focus:text-red-400 focus:bg-red-950/30 cursor-pointer light:text-red-600 light:focus:text-red-700 light:focus:bg-red-50"
-            onSelect={() => setDeleteOpen(true)}
-          >
-            <BinIcon className="w-4 h-4 light:[&_path]:stroke-red-600" />
-            {frame.deleteLabel}
-          </DropdownMenuItem>
+          <NodeMenuItems id={id} frame={frame} onDelete={openDelete} />
         </DropdownMenuContent>
       </DropdownMenu>
-      <DeleteNodeDialog id={id} title={title} frame={frame} open={deleteOpen} setOpen={setDeleteOpen} />
+      {deleteUsed && <DeleteNodeDialog id={id} title={title} frame={frame} open={deleteOpen} setOpen={setDeleteOpen} />}
     </>
   );
 }

@@ -61,14 +61,9 @@ function settleDrawnTextNodes(drawn: DrawnTextNode[]): void {
   for (const { measure, ids } of unmeasured.values()) measure(ids);
 }
 
-/** The count follows the text here, so a count that arrives redraws the badge, not the whole node. */
-function TextTokenBadge({ text, coloured }: { text: string; coloured: boolean }) {
-  const tokens = useTokenCount(text);
-  return (
-    <TokenBadge count={tokens} coloured={coloured}>
-      <TokenRow label="Input Tokens" value={tokens} />
-    </TokenBadge>
-  );
+/** A text's token count, drawn on its own: a count that arrives redraws this number only. */
+function TextTokenCount({ text }: { text: string }) {
+  return useTokenCount(text);
 }
 
 export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
@@ -96,7 +91,11 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
       selected={!!selected}
       type={type}
       clipsBody={false}
-      badge={<TextTokenBadge text={text} coloured={!!data.color} />}
+      badge={
+        <TokenBadge count={<TextTokenCount text={text} />} coloured={!!data.color}>
+          <TokenRow label="Input Tokens" value={<TextTokenCount text={text} />} />
+        </TokenBadge>
+      }
     >
       <CardContent className="p-0 bg-(--chat-input-bg) flex-1 h-full min-h-0 rounded-b-xl">
         {/* No kit shadow: it falls outside the card, unseen, and costs every text node its paint. */}

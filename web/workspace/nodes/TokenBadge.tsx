@@ -5,22 +5,31 @@ import { BoltCircleIcon } from "@/ui/icons";
 import { Popover, PopoverContent, PopoverTrigger } from "@/ui/popover";
 import { portalEventGuard } from "@/ui/portal-event-guard";
 import { cn } from "@/ui/utils";
+import { useZoomedOut } from "./zoomedOut";
 
-export function TokenBadge({ count, coloured, className, children }: { count: number; coloured: boolean; className?: string; children: ReactNode }) {
+/**
+ * `count` is the number shown, or a component that draws it: a text node's own count comes as
+ * one, so that a count arriving redraws that number alone, not the badge (300 of them when a
+ * large canvas opens).
+ */
+export function TokenBadge({ count, coloured, className, children }: { count: ReactNode; coloured: boolean; className?: string; children: ReactNode }) {
+  const badge = (
+    <Badge
+      variant="secondary"
+      className={cn(
+        "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer transition-colors",
+        coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800) light:ink",
+      )}
+    >
+      <BoltCircleIcon className="w-3 h-3" />
+      {count}
+    </Badge>
+  );
+  // Zoomed out, the badge is a few pixels across: drawn as it is, without its popover.
+  if (useZoomedOut()) return badge;
   return (
     <Popover>
-      <PopoverTrigger asChild>
-        <Badge
-          variant="secondary"
-          className={cn(
-            "h-5 gap-1 px-1.5 font-mono text-sm border-0 cursor-pointer transition-colors",
-            coloured ? "bg-black/20 text-white hover:bg-black/30" : "bg-(--color-gray-900) text-(--text-main) hover:bg-(--color-gray-800) light:ink",
-          )}
-        >
-          <BoltCircleIcon className="w-3 h-3" />
-          {count}
-        </Badge>
-      </PopoverTrigger>
+      <PopoverTrigger asChild>{badge}</PopoverTrigger>
       <PopoverContent
         side="bottom"
         align="end"
@@ -34,7 +43,7 @@ export function TokenBadge({ count, coloured, className, children }: { count: nu
 }
 
 /** One labelled number of a token popover. */
-export function TokenRow({ label, value }: { label: string; value: number }) {
+export function TokenRow({ label, value }: { label: string; value: ReactNode }) {
   return (
     <div className="text-xs text-zinc-400 flex justify-between">
       <span>{label}</span>

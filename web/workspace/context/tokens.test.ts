@@ -115,3 +115,37 @@ describe("useTokenCount", () => {
     await waitFor(() => expect(result.current).toBe(3));
   });
 });
+
+describe("when counting starts", () => {
+  it("sends the texts requested together in one batch, once the next frames are drawn", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    const batches: string[][] = [];
+    setTokenBackendForTests(async (texts) => {
+      batches.push(texts);
+      return texts.map((text) => text.length);
+    });
+    const counts = Promise.all([countTokens("one"), countTokens("three")]);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(batches).toEqual([]);
+    // Two frames on, and the task after them.
+    frames.shift()!(0);
+    frames.shift()!(16);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(batches).toEqual([["one", "three"]]);
+    expect(await counts).toEqual([3, 5]);
+  });
+
+  it("counts on a page that draws no frames (hidden) all the same", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "requestAnimationFrame"] });
+    try {
+      vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
+      setTokenBackendForTests(async (texts) => texts.map((text) => text.length));
+      const count = countTokens("hidden");
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(await Promise.race([count, Promise.resolve("not counted")])).toBe(6);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

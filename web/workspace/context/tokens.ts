@@ -64,6 +64,26 @@ function workerBackend(): CountBackend | null {
   };
 }
 
+/** Counting starts this long after a request at the latest, when the page draws no frames (hidden). */
+const COUNT_DELAY_WITHOUT_FRAMES_MS = 1000;
+
+/**
+ * Runs `run` once the page has drawn what is on its way (two frames on), or after
+ * COUNT_DELAY_WITHOUT_FRAMES_MS. A canvas that opens thus draws its nodes before their texts
+ * are counted: started at once, the counting held the drawing of 300 text nodes up by about
+ * a tenth in WebKitGTK.
+ */
+function afterNextFrames(run: () => void): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    run();
+  };
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(once, 0)));
+  setTimeout(once, COUNT_DELAY_WITHOUT_FRAMES_MS);
+}
+
 let backend: CountBackend | null = null;
 const inFlight = new Map<string, Promise<number>>();
 let batch: { texts: string[]; settle: Array<(results: CountResult[]) => void> } | null = null;
@@ -75,7 +95,7 @@ function requestCount(text: string): Promise<number> {
   if (!current) {
     const started = { texts: [] as string[], settle: [] as Array<(results: CountResult[]) => void> };
     batch = current = started;
-    queueMicrotask(() => {
+    afterNextFrames(() => {
       batch = null;
       backend ??= workerBackend() ?? inThreadBackend();
       void backend(started.texts).then((results) => started.settle.forEach((settle) => settle(results)));

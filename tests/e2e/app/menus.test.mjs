@@ -72,4 +72,19 @@ describe("a node's menu", () => {
     await app.waitFor(`return !document.querySelector('[role="menu"]')`);
     await app.waitFor(`return document.querySelector(${JSON.stringify(TRIGGER)})?.getAttribute("data-state") === "closed"`);
   });
+
+  it("stays the same button while the toolbar fits the view", async () => {
+    // The menu closed by the last test hands its place back to the closed trigger first.
+    await app.execute(`document.activeElement?.blur(); return new Promise((done) => setTimeout(() => done(null), 1000))`);
+    await app.execute(`window.__menuButtonsRemoved = 0;
+      new MutationObserver((changes) => {
+        for (const change of changes) for (const node of change.removedNodes) if (node instanceof Element && (node.matches(arguments[0]) || node.querySelector(arguments[0]))) window.__menuButtonsRemoved++;
+      }).observe(document.querySelector(".react-flow__nodes"), { childList: true, subtree: true });
+      window.__menuButton = document.querySelector(arguments[1]);
+      return null`, 'button[aria-label="Node Options"]', TRIGGER);
+    await app.post(`/element/${await find(app, 'button[aria-label="Fit View"]')}/click`);
+    await app.execute(`return new Promise((done) => setTimeout(() => done(null), 1000))`);
+    assert.equal(await app.execute(`return window.__menuButtonsRemoved`), 0);
+    assert.equal(await app.execute(`return window.__menuButton === document.querySelector(arguments[0])`, TRIGGER), true);
+  });
 });

@@ -95,8 +95,11 @@ export function CanvasView() {
   const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
   // A boolean, so that the view renders when the zoom crosses the limit, not on every zoom step.
   // Until the first fit the nodes are hidden anyway: a large canvas is then not restyled whole
-  // right after it opens, zoomed out.
-  const zoomedOut = useStore((state) => state.fitViewQueued || state.transform[2] < NODE_GRAPHICS_MIN_ZOOM);
+  // right after it opens, zoomed out. A later fit (the toolbar's) waits for no measuring and
+  // leaves the nodes as they are.
+  const zoomedOut = useStore(
+    (state) => (state.fitViewQueued && !state.nodesInitialized) || state.transform[2] < NODE_GRAPHICS_MIN_ZOOM,
+  );
   const onDragStart = useCallback(() => setDragging(true), []);
   const onDragStop = useCallback(() => setDragging(false), []);
   const Sidebar = selectedSidebar(nodes);

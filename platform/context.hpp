@@ -57,11 +57,6 @@ struct PackageInfo {
   std::string crate_name;
 };
 
-struct Icon {
-  unsigned width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
 /// The framework's view of the embedded front end.
 class Assets {
  public:
@@ -77,7 +72,7 @@ class Assets {
 struct AppContext {
   AppConfig config;
   PackageInfo package;
-  Icon default_window_icon;
+  std::vector<std::string_view> window_icons;  // PNG files of the window's icon, one per size
   std::unique_ptr<Assets> assets;
   PermissionAuthority authority;
 };

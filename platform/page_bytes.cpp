@@ -49,7 +49,12 @@ std::string web_extensions_directory() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return (program.parent_path() / "web-extensions").string();
+  // The build tree keeps it beside the program; an installed program finds it in its library folder.
+  for (const char* relative : {"web-extensions", ZIRVANTA_INSTALLED_WEB_EXTENSIONS}) {
+    const std::filesystem::path folder = (program.parent_path() / relative).lexically_normal();
+    if (std::filesystem::is_directory(folder, error)) return folder.string();
+  }
+  return {};
 }
 
 }  // namespace zirvanta::platform

@@ -23,7 +23,8 @@ Result<UniqueFd> sealed_memory_file(std::string_view bytes);
 void offer_bytes_to_page(WebKitWebView* view, const std::string& token, UniqueFd file,
                          std::function<void(bool delivered)> done);
 
-/// Where the web process loads the extension from: `web-extensions` beside the running program.
+/// Where the web process loads the extension from: `web-extensions` beside the running program, or
+/// the installed library folder's, found from the program's own folder; empty if neither exists.
 std::string web_extensions_directory();
 
 }  // namespace zirvanta::platform

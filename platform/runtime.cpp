@@ -1,7 +1,5 @@
 #include "platform/runtime.hpp"
 
-#include <filesystem>
-
 #include "platform/asset_protocol.hpp"
 #include "platform/first_paint.hpp"
 #include "platform/navigation.hpp"
@@ -77,8 +75,7 @@ void Runtime::create_web_context() {
 void Runtime::load_web_extension() {
   if (!options_.web_extension) return;
   const std::string directory = web_extensions_directory();
-  std::error_code error;
-  if (directory.empty() || !std::filesystem::is_directory(directory, error)) return;  // bytes answers are fetched then
+  if (directory.empty()) return;  // bytes answers are fetched then
   webkit_web_context_set_web_extensions_directory(web_context_.get(), directory.c_str());
   // The extension hands bytes only to pages of these origins.
   std::vector<const char*> origins;
@@ -175,14 +172,18 @@ void Runtime::create_window() {
   }
 }
 
+// Every size goes to the window, so docks and switchers pick one near what they draw.
 void Runtime::set_window_icon() {
-  const Icon& icon = context_.default_window_icon;
-  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return;
-  GBytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                         static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                         static_cast<int>(icon.width * 4)));
-  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf.get());
+  std::vector<GObjectPtr<GdkPixbuf>> sizes;
+  for (std::string_view png : context_.window_icons) {
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr));
+    if (pixbuf) sizes.push_back(std::move(pixbuf));  // compiled in: a file that does not decode is left out
+  }
+  GList* list = nullptr;  // borrows the pixbufs
+  for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) list = g_list_prepend(list, it->get());
+  if (list) gtk_window_set_icon_list(GTK_WINDOW(window_), list);
+  g_list_free(list);
 }
 
 }  // namespace zirvanta::platform

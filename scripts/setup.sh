@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils libxtst-dev imagemagick dbus dbus-x11 libglib2.0-bin
   woff2 python3-fonttools
+  librsvg2-bin icnsutils desktop-file-utils appstream
   chromium
   nodejs npm
 )

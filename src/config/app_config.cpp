@@ -1,7 +1,7 @@
 #include "config/app_config.hpp"
 
-#include <cmath>
 #include <regex>
+#include <utility>
 
 #include "config/permissions.hpp"
 
@@ -29,22 +29,24 @@ Result<platform::SemVer> parse_version(const std::string& text) {
 
 }  // namespace
 
-platform::Icon default_window_icon() {
-  // A violet disc with a lighter rim, drawn here rather than shipped as a file.
-  platform::Icon icon{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0)};
-  for (unsigned y = 0; y < 16; ++y) {
-    for (unsigned x = 0; x < 16; ++x) {
-      double distance = std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0);
-      std::uint8_t* pixel = &icon.rgba[(y * 16 + x) * 4];
-      if (distance > 7.5) continue;
-      bool rim = distance > 6.0;
-      pixel[0] = rim ? 0x9b : 0x5c;
-      pixel[1] = rim ? 0x6b : 0x1e;
-      pixel[2] = rim ? 0xf5 : 0xe0;
-      pixel[3] = 0xff;
-    }
-  }
-  return icon;
+// The icon's drawing rendered by the build at these sizes and compiled in (window_icons.S).
+#define ZIRVANTA_ICON(size) extern "C" const char zirvanta_icon_##size##_begin[], zirvanta_icon_##size##_end[];
+ZIRVANTA_ICON(16)
+ZIRVANTA_ICON(32)
+ZIRVANTA_ICON(48)
+ZIRVANTA_ICON(64)
+ZIRVANTA_ICON(128)
+ZIRVANTA_ICON(256)
+#undef ZIRVANTA_ICON
+
+std::vector<std::string_view> window_icons() {
+  const std::pair<const char*, const char*> files[] = {
+      {zirvanta_icon_16_begin, zirvanta_icon_16_end},   {zirvanta_icon_32_begin, zirvanta_icon_32_end},
+      {zirvanta_icon_48_begin, zirvanta_icon_48_end},   {zirvanta_icon_64_begin, zirvanta_icon_64_end},
+      {zirvanta_icon_128_begin, zirvanta_icon_128_end}, {zirvanta_icon_256_begin, zirvanta_icon_256_end}};
+  std::vector<std::string_view> icons;
+  for (const auto& [begin, end] : files) icons.emplace_back(begin, static_cast<std::size_t>(end - begin));
+  return icons;
 }
 
 Result<platform::AppContext> build_app_context(std::unique_ptr<platform::Assets> assets) {
@@ -76,7 +78,7 @@ Result<platform::AppContext> build_app_context(std::unique_ptr<platform::Assets>
   auto version = parse_version(kVersion);
   if (!version) return Error{version.error()};
   context.package = {kProductName, *version, "tessik", "A desktop AI workspace of canvases and nodes.", kProductName};
-  context.default_window_icon = default_window_icon();
+  context.window_icons = window_icons();
   context.authority = permission_authority();
   context.assets = std::move(assets);
   return context;

@@ -1,6 +1,8 @@
 #pragma once
 // The application's whole configuration, compiled in.
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/context.hpp"
 #include "platform/result.hpp"
@@ -10,7 +12,7 @@ namespace zirvanta {
 /// Assembles the context from constants and takes over the embedded assets.
 Result<platform::AppContext> build_app_context(std::unique_ptr<platform::Assets> assets);
 
-/// The 16 × 16 RGBA window icon.
-platform::Icon default_window_icon();
+/// The window's icon as PNG files, smallest first (16 to 256 pixels).
+std::vector<std::string_view> window_icons();
 
 }  // namespace zirvanta

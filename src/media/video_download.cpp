@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
 #include "media/video.hpp"
 
@@ -13,6 +14,7 @@ namespace zirvanta::media {
 namespace {
 
 constexpr const char* kRefusedAddress = "The video address is not one on the Gemini API host; nothing was sent.";
+constexpr const char* kRefusedAnyAddress = "The video address is not one a video may be fetched from; nothing was sent.";
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
 constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
 
@@ -72,44 +74,50 @@ std::optional<Origin> parse_origin(const std::string& text) {
 }
 
 // Sets `text` on `handle` (resolved against the address it holds) and checks the result.
-Result<VideoHop> checked_hop(CURLU* handle, const std::string& text, const std::string& gemini_origin,
-                             bool must_be_gemini, const char* refusal) {
-  const std::optional<Origin> gemini = parse_origin(gemini_origin);
-  if (!gemini || authority_has_escape(text) || curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+Result<VideoHop> checked_hop(CURLU* handle, const std::string& text, const std::string& key_origin,
+                             bool must_be_key_origin, const char* refusal) {
+  const std::optional<Origin> keyed = parse_origin(key_origin);
+  if (!keyed || authority_has_escape(text) || curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
     return Error{refusal};
   }
   const std::optional<Origin> origin = origin_of(handle);
-  if (!origin || origin->scheme != gemini->scheme || (must_be_gemini && *origin != *gemini)) return Error{refusal};
+  if (!origin || origin->scheme != keyed->scheme || (must_be_key_origin && *origin != *keyed)) return Error{refusal};
   std::optional<std::string> url = url_part(handle, CURLUPART_URL);
   if (!url) return Error{refusal};
-  return VideoHop{std::move(*url), *origin == *gemini};
+  return VideoHop{std::move(*url), *origin == *keyed};
 }
 
 bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
 
-Result<VideoHop> first_video_hop(const std::string& url, const std::string& gemini_origin) {
+Result<VideoHop> first_video_hop(const std::string& url, const std::string& key_origin) {
   UrlHandle handle(curl_url());
   if (!handle) return Error{kRefusedAddress};
-  return checked_hop(handle.get(), url, gemini_origin, true, kRefusedAddress);
+  return checked_hop(handle.get(), url, key_origin, true, kRefusedAddress);
 }
 
-Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& gemini_origin) {
+Result<VideoHop> any_video_hop(const std::string& url, const std::string& key_origin) {
+  UrlHandle handle(curl_url());
+  if (!handle) return Error{kRefusedAnyAddress};
+  return checked_hop(handle.get(), url, key_origin, false, kRefusedAnyAddress);
+}
+
+Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& key_origin) {
   UrlHandle handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return Error{kRefusedRedirect};
-  return checked_hop(handle.get(), location, gemini_origin, false, kRefusedRedirect);
+  return checked_hop(handle.get(), location, key_origin, false, kRefusedRedirect);
 }
 
-Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const std::string& key,
-                                   const std::string& gemini_origin) {
-  Result<VideoHop> hop = first_video_hop(url, gemini_origin);
+Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
+                                   Result<VideoHop> (*first)(const std::string&, const std::string&)) {
+  Result<VideoHop> hop = first(url, key.origin);
   if (!hop) return Error{hop.error()};
   for (int redirects = 0;; ++redirects) {
     net::HttpRequest request;
     request.url = hop->url;
     request.follow_redirects = false;
-    if (hop->gemini_origin) request.headers.push_back({"x-goog-api-key", key, true});
+    if (hop->key_origin && key.header) request.headers.push_back(*key.header);
 
     std::optional<net::ResponseHead> head;
     std::string body;
@@ -131,7 +139,7 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
 
     if (is_redirect(head->status) && !head->location.empty()) {
       if (redirects == kVideoRedirectLimit) return Error{"Failed to connect: more than 10 redirects"};
-      hop = next_video_hop(hop->url, head->location, gemini_origin);
+      hop = next_video_hop(hop->url, head->location, key.origin);
       if (!hop) return Error{"Failed to connect: " + hop.error()};
       continue;
     }
@@ -143,9 +151,19 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
 Result<std::string> proxy_video_bytes(const Services& services, const std::string& url) {
   std::optional<std::string> key = gemini_or_google_key(*services.credentials);
   if (!key) return Error{"API Key not found"};
-  Result<std::string> body = download_video(*services.http, url, *key, services.endpoints.gemini);
+  const VideoKey gemini{services.endpoints.gemini, net::HttpHeader{"x-goog-api-key", *key, true}};
+  Result<std::string> body = download_video(*services.http, url, gemini, &first_video_hop);
   if (!body) return Error{body.error()};
   return body;
+}
+
+Result<std::string> any_video_bytes(const Services& services, const std::string& url) {
+  if (first_video_hop(url, services.endpoints.gemini)) return proxy_video_bytes(services, url);
+  const std::string& openai = services.endpoints.openai;
+  if (!first_video_hop(url, openai)) return download_video(*services.http, url, VideoKey{openai, std::nullopt}, &any_video_hop);
+  Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
+  if (!key) return Error{"API Key not found"};
+  return download_video(*services.http, url, VideoKey{openai, net::HttpHeader{"Authorization", "Bearer " + *key, true}}, &first_video_hop);
 }
 
 }  // namespace zirvanta::media

@@ -1,7 +1,9 @@
 #pragma once
-// The download of a video on the Gemini API host with the stored key. Every address is parsed
-// once by libcurl and that parsed form is both checked and sent; redirects are followed here, one
-// hop at a time, so the key header goes only to the Gemini origin.
+// The download of a video: one on the Gemini API host with the stored Gemini key, one on the OpenAI
+// origin with the OpenAI key, any other with no key. Every address is parsed once by libcurl and
+// that parsed form is both checked and sent; redirects are followed here, one hop at a time, so a
+// key header goes only to its own provider's origin.
+#include <optional>
 #include <string>
 
 #include "dispatch/services.hpp"
@@ -15,21 +17,36 @@ inline constexpr int kVideoRedirectLimit = 10;
 /// An address the download may go to, as libcurl writes it back, and whether the key may go with it.
 struct VideoHop {
   std::string url;
-  bool gemini_origin = false;
+  bool key_origin = false;
 };
 
-/// The first address: the scheme of the configured Gemini origin (https when shipped), its host
-/// written exactly (no percent escapes), its port, and no user or password.
-Result<VideoHop> first_video_hop(const std::string& url, const std::string& gemini_origin);
-/// Where a redirect from `from` to `location` (absolute or relative) leads: the Gemini origin's
+/// The header that carries a key, and the one origin it may be sent to.
+struct VideoKey {
+  std::string origin;
+  std::optional<net::HttpHeader> header;  // none: nothing is sent with the requests
+};
+
+/// The first address on a provider's own origin (the Gemini or the OpenAI one, https when
+/// shipped): its scheme, its host written exactly (no percent escapes), its port, and no user or
+/// password.
+Result<VideoHop> first_video_hop(const std::string& url, const std::string& key_origin);
+/// The first address of a video on any host: the scheme of `key_origin`, no user or password.
+Result<VideoHop> any_video_hop(const std::string& url, const std::string& key_origin);
+/// Where a redirect from `from` to `location` (absolute or relative) leads: the key's origin's
 /// scheme and no user or password on every hop, any host.
-Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& gemini_origin);
+Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& key_origin);
 
-/// The whole body of the video at `url`, or the download's error text.
-Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const std::string& key,
-                                   const std::string& gemini_origin);
+/// The whole body of the video at `url`, or the download's error text. `first` is the check of
+/// the first address; every hop keeps the scheme of the key's origin.
+Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
+                                   Result<VideoHop> (*first)(const std::string&, const std::string&));
 
-/// The bytes of the video at `url`, fetched with the stored Gemini (else Google) key.
+/// The bytes of the video at `url` on the Gemini API host, fetched with the stored Gemini (else
+/// Google) key.
 Result<std::string> proxy_video_bytes(const Services& services, const std::string& url);
+
+/// The bytes of a video from any origin the page shows, each provider's key sent only to its
+/// own origin.
+Result<std::string> any_video_bytes(const Services& services, const std::string& url);
 
 }  // namespace zirvanta::media

@@ -531,3 +531,51 @@ TEST_F(MediaCommands, ProxyRefusesEveryOtherAddressWithoutSendingAnything) {
   }
   EXPECT_TRUE(nowhere->sent.empty());
 }
+
+// ---- fetch_video -------------------------------------------------------------------------------
+
+TEST_F(MediaCommands, FetchVideoSendsEachKeyOnlyToItsOwnProvidersOrigin) {
+  keys({{"gemini", "gk-1"}, {"openai", "sk-1"}});
+  // The same fake under another host name is another origin: OpenAI's here.
+  const std::string openai = "http://localhost:" + std::to_string(fake_.port());
+  services_.endpoints.openai = openai;
+  FakeProvider elsewhere;
+  fake_.on("GET", "/v1beta/files/a:download", FakeAnswer::text(200, "veo", "video/mp4"));
+  fake_.on("GET", "/v1/videos/v1/content", FakeAnswer::text(200, std::string("so\x00ra", 5), "video/mp4"));
+  fake_.on("GET", "/v1/videos/v2/content", FakeAnswer::redirect(302, elsewhere.url("/cdn/v2.mp4")));
+  elsewhere.on("GET", "/cdn/v1.mp4", FakeAnswer::text(200, "cdn", "video/mp4"));
+  elsewhere.on("GET", "/cdn/v2.mp4", FakeAnswer::text(200, "moved", "video/mp4"));
+  elsewhere.on("GET", "/cdn/back", FakeAnswer::redirect(302, openai + "/v1/videos/v1/content"));
+  const auto fetch = [&](const std::string& url) { return run(with_args(&media::fetch_video), "fetch_video", {{"url", url}}); };
+
+  EXPECT_EQ(fetch(fake_.url("/v1beta/files/a:download?alt=media")), (Outcome{true, "veo"}));
+  EXPECT_EQ(fetch(openai + "/v1/videos/v1/content"), (Outcome{true, std::string("so\x00ra", 5)}));
+  EXPECT_EQ(fetch(elsewhere.url("/cdn/v1.mp4")), (Outcome{true, "cdn"}));
+  EXPECT_EQ(fetch(openai + "/v1/videos/v2/content"), (Outcome{true, "moved"}));
+  EXPECT_EQ(fetch(elsewhere.url("/cdn/back")), (Outcome{true, std::string("so\x00ra", 5)}));
+
+  auto mine = fake_.requests();
+  auto theirs = elsewhere.requests();
+  ASSERT_EQ(mine.size(), 4u);
+  ASSERT_EQ(theirs.size(), 3u);
+  EXPECT_EQ(mine[0].header("x-goog-api-key"), "gk-1");
+  EXPECT_FALSE(mine[0].has_header("authorization"));
+  EXPECT_EQ(mine[1].header("authorization"), "Bearer sk-1");
+  EXPECT_FALSE(mine[1].has_header("x-goog-api-key"));
+  EXPECT_EQ(mine[2].header("authorization"), "Bearer sk-1");
+  EXPECT_FALSE(mine[3].has_header("authorization")) << "a video fetched from elsewhere takes no key along";
+  for (const auto& request : theirs) {
+    EXPECT_FALSE(request.has_header("authorization")) << request.target;
+    EXPECT_FALSE(request.has_header("x-goog-api-key")) << request.target;
+  }
+
+  auto nowhere = std::make_shared<NoTransport>();
+  services_.http = nowhere;
+  EXPECT_EQ(fetch("https://127.0.0.1:1/v.mp4"), failed("The video address is not one a video may be fetched from; nothing was sent."));
+  EXPECT_EQ(fetch("ftp://127.0.0.1/v.mp4").ok, false);
+  EXPECT_EQ(fetch("http://user@127.0.0.1:1/v.mp4").ok, false);
+  EXPECT_TRUE(nowhere->sent.empty());
+  store_->remove("openai");
+  EXPECT_EQ(fetch(openai + "/v1/videos/v1/content"), failed("API Key not found"));
+  EXPECT_TRUE(nowhere->sent.empty());
+}

@@ -5,7 +5,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, Message } from "@/workspace/stores/types";
 import { imageFileName, imageModelGroups, imageRequest } from "./ImageNode";
 import { saveSource, wantsTitle } from "./mediaGeneration";
-import { Canvas, deferred, edge, nodeData as dataOf, open, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";
+import { Canvas, deferred, edge, nodeData as dataOf, open, saved, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";
 
 const entry = (id: string, provider: string, name = id): ModelEntry => ({ id, name, provider, modelId: id, enabled: false });
 
@@ -86,22 +86,6 @@ describe("the image request", () => {
 });
 
 describe("saving a shown file", () => {
-  /** The links clicked while `save` runs, and the files made into object URLs. */
-  async function saved(save: () => void) {
-    const clicked: HTMLAnchorElement[] = [];
-    const files: Blob[] = [];
-    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
-      clicked.push(this);
-    });
-    URL.createObjectURL = vi.fn((blob: Blob) => {
-      files.push(blob);
-      return `blob:app://localhost/${files.length}`;
-    });
-    URL.revokeObjectURL = vi.fn();
-    save();
-    return { clicked, files: await Promise.all(files.map(async (file) => [file.type, new Uint8Array(await file.arrayBuffer())] as const)) };
-  }
-
   it.each([
     { source: "data:image/png;base64,AAEC/w==", href: "blob:app://localhost/1", target: "", file: ["image/png", [0, 1, 2, 255]] },
     { source: "data:text/plain,a%20b", href: "blob:app://localhost/1", target: "", file: ["text/plain", [97, 32, 98]] },

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { NodeProps } from "@xyflow/react";
 import { Loader2, ShieldCheck } from "lucide-react";
+import { toast } from "sonner";
 import { safeInvoke } from "@/bridge/native";
 import { useModelStore, type ModelEntry } from "@/providers/modelStore";
 import { providerOrigin } from "@/providers/origins";
@@ -13,6 +14,7 @@ import { useUpstreamContext } from "@/workspace/context/upstream";
 import { IMAGE_TOKEN_COST, useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
 import type { Message, VideoFlowNode } from "@/workspace/stores/types";
+import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
 import { composeMediaPrompt, mediaModelGroups, mediaProvider, saveSource, withAppended, type MediaModel } from "./mediaGeneration";
 import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useGeneration } from "./MediaControls";
 
@@ -95,6 +97,24 @@ export function playbackPlan(video: string | undefined): { kind: "none" } | { ki
 
 export function videoFileName(now = Date.now()): string {
   return `zirvant-video-${now}.mp4`;
+}
+
+/**
+ * Saves the video the player shows: bytes the node already holds as they are; any other address
+ * is fetched by the native side (the window saves no link to another origin), which sends a
+ * provider's key only to that provider's own host.
+ */
+export async function saveVideo(source: string | null, fileName = videoFileName()): Promise<void> {
+  if (!source) return;
+  if (/^(blob|data):/i.test(source)) return saveSource(source, fileName);
+  try {
+    const bytes = await safeInvoke<Uint8Array<ArrayBuffer>>("fetch_video", { url: source });
+    if (!(bytes instanceof Uint8Array)) throw new Error("The video's bytes did not arrive.");
+    downloadBlob(new Blob([bytes], { type: "video/mp4" }), fileName);
+  } catch (error) {
+    console.error("Failed to download video:", error);
+    toast.error("Download failed", { description: error instanceof Error ? error.message : String(error) });
+  }
 }
 
 function videosOf(data: { images?: unknown }): string[] {
@@ -207,7 +227,7 @@ export const VideoNode = memoNode(function VideoNode({ id, type, data, selected 
     content = (
       <>
         <video data-testid="video-player" src={source} controls loop autoPlay muted playsInline className="w-full h-full object-contain bg-black" />
-        <DownloadButton onClick={() => saveSource(source, videoFileName())} />
+        <DownloadButton onClick={() => void saveVideo(source)} />
       </>
     );
   }

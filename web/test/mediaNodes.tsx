@@ -95,3 +95,19 @@ export function useMediaTestHooks() {
     callsOf: (command: string) => state.bridge.calls.filter((call) => call.command === command),
   };
 }
+
+/** The links clicked while `save` runs (and until it settles), and the files made into object URLs. */
+export async function saved(save: () => void | Promise<void>) {
+  const clicked: HTMLAnchorElement[] = [];
+  const files: Blob[] = [];
+  vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+    clicked.push(this);
+  });
+  URL.createObjectURL = vi.fn((blob: Blob) => {
+    files.push(blob);
+    return `blob:app://localhost/${files.length}`;
+  });
+  URL.revokeObjectURL = vi.fn();
+  await save();
+  return { clicked, files: await Promise.all(files.map(async (file) => [file.type, new Uint8Array(await file.arrayBuffer())] as const)) };
+}

@@ -46,6 +46,16 @@ async function waitUntil(app, condition, args = [], timeoutMs = 60000) {
   }
 }
 
+/** Waits until the test build's record (it notes finished downloads) holds an entry `predicate` takes. */
+async function recordShows(record, predicate, what) {
+  for (let attempt = 0; attempt < 1200; attempt++) {
+    const found = fs.readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line)).find(predicate);
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`the record never showed ${what}: it holds ${fs.readFileSync(record, "utf8")}`);
+}
+
 describe("image and video nodes in the app", () => {
   let provider;
   let driver;
@@ -58,14 +68,7 @@ describe("image and video nodes in the app", () => {
 
   // The test build records finished downloads here.
   const newSession = () => driver.newSession([`--test-provider-origins=${origins}`, `--test-record=${record}`]);
-  const waitForRecord = async (predicate, what) => {
-    for (let attempt = 0; attempt < 1200; attempt++) {
-      const found = fs.readFileSync(record, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line)).find(predicate);
-      if (found) return found;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error(`the record never showed ${what}`);
-  };
+  const waitForRecord = (predicate, what) => recordShows(record, predicate, what);
 
   before(async () => {
     provider = await startFakeMediaProvider({ openaiKey: OPENAI_KEY, geminiKey: GEMINI_KEY, image: picture, video, title: "Lighthouse Study" });
@@ -218,4 +221,54 @@ describe("image and video nodes in the app", () => {
       }
     });
   }
+});
+
+describe("a Sora video in the app", () => {
+  let openai;
+  let gemini;
+  let driver;
+  let app;
+  let record;
+  const video = sampleVideo();
+
+  before(async () => {
+    // Each provider on an origin of its own, as shipped: a key must go only to its own provider.
+    openai = await startFakeMediaProvider({ openaiKey: OPENAI_KEY, geminiKey: GEMINI_KEY, video, pendingPolls: 0 });
+    gemini = await startFakeMediaProvider({ openaiKey: OPENAI_KEY, geminiKey: GEMINI_KEY });
+    driver = await startDriver({ keyring: true });
+    const origins = path.join(driver.home, "origins.json");
+    fs.writeFileSync(origins, JSON.stringify({ openai: openai.origin, gemini: gemini.origin }));
+    record = path.join(driver.home, "record.jsonl");
+    fs.writeFileSync(record, "");
+    app = await driver.newSession([`--test-provider-origins=${origins}`, `--test-record=${record}`]);
+    await saveApiKeys(app, { gemini: GEMINI_KEY, openai: OPENAI_KEY });
+  });
+
+  after(async () => {
+    await app?.close().catch(() => {});
+    await driver?.close();
+    await openai?.close();
+    await gemini?.close();
+  });
+
+  it("downloads the video's own bytes to the Downloads folder, the OpenAI key sent to OpenAI alone", async () => {
+    await openCanvas(app, { nodes: [videoNode("sora", 0, { model: "sora-1.0-turbo" })] });
+    await generate(app, "sora", "a paper boat");
+    const player = inNode("sora", '[data-testid="video-player"]');
+    await waitUntil(app, `return !!document.querySelector(arguments[0])`, [player], VIDEO_WAIT_MS);
+    const [address] = (await storedData(app, "sora")).images;
+    assert.match(address, new RegExp(`^${openai.origin}/v1/videos/[^/]+/content$`));
+
+    await hover(app, inNode("sora", '[data-testid="video-body"]'));
+    await app.post(`/element/${await find(app, inNode("sora", 'button[aria-label="Download"]'))}/click`);
+    const saved = await recordShows(record, (entry) => entry.download === "finished" && /zirvant-video-\d+\.mp4$/.test(entry.path), "the saved video");
+    assert.equal(path.dirname(saved.path), path.join(driver.home, "Downloads"));
+    assert.deepEqual(fs.readFileSync(saved.path), video);
+    assert.equal(await app.url(), "app://localhost/canvas");
+
+    const fetched = openai.requestsOf("sora-content").filter((request) => request.headers.authorization === `Bearer ${OPENAI_KEY}`);
+    assert.equal(fetched.length, 1, "the video was fetched once, with the OpenAI key");
+    assert.ok(openai.requests.every((request) => !("x-goog-api-key" in request.headers) && request.query.key === undefined));
+    assert.deepEqual(gemini.requests.map((request) => request.kind), [], "nothing went to Gemini");
+  });
 });

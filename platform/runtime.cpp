@@ -1,6 +1,7 @@
 #include "platform/runtime.hpp"
 
 #include "platform/asset_protocol.hpp"
+#include "platform/desktop_style.hpp"
 #include "platform/first_paint.hpp"
 #include "platform/navigation.hpp"
 #include "platform/page_bytes.hpp"
@@ -42,6 +43,7 @@ void Runtime::activate() {
     gtk_window_present(GTK_WINDOW(window_));
     return;
   }
+  follow_desktop_color_scheme();  // before the view exists: its prefers-color-scheme follows GTK's
   create_web_context();
   create_window();
 }

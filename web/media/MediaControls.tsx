@@ -93,9 +93,10 @@ export function GenerationFailed({ nodeId, message }: { nodeId: string; message:
   );
 }
 
-export function Notice({ icon, text }: { icon: ReactNode; text: string }) {
+/** A busy state's icon and text; `onDark` when it lies on the dark backdrop of a player in both themes. */
+export function Notice({ icon, text, onDark = false }: { icon: ReactNode; text: string; onDark?: boolean }) {
   return (
-    <div className="flex flex-col items-center gap-2 text-sm text-zinc-400">
+    <div className={cn("flex flex-col items-center gap-2 text-sm text-zinc-400", onDark && "light:text-white/80")}>
       {icon}
       <span>{text}</span>
     </div>
@@ -108,7 +109,7 @@ export function DownloadButton({ onClick }: { onClick: () => void }) {
       size="icon-sm"
       variant="secondary"
       aria-label="Download"
-      className="absolute top-2 right-2 opacity-0 group-hover/body:opacity-100 transition-opacity"
+      className="absolute top-2 right-2 opacity-0 group-hover/body:opacity-100 focus-visible:opacity-100 transition-opacity"
       onClick={onClick}
     >
       <Download className="w-4 h-4" />

@@ -220,8 +220,8 @@ export const VideoNode = memoNode(function VideoNode({ id, type, data, selected 
   const showContent = busy || downloading || !!source || failed;
 
   let content: ReactNode = null;
-  if (busy) content = <Notice icon={<Loader2 className="w-6 h-6 animate-spin" />} text="Generating Video..." />;
-  else if (downloading) content = <Notice icon={<ShieldCheck className="w-6 h-6" />} text="Downloading Securely..." />;
+  if (busy) content = <Notice icon={<Loader2 className="w-6 h-6 animate-spin" />} text="Generating Video..." onDark />;
+  else if (downloading) content = <Notice icon={<ShieldCheck className="w-6 h-6" />} text="Downloading Securely..." onDark />;
   else if (failed) content = <GenerationFailed nodeId={id} message={data.errorMessage} />;
   else if (source) {
     content = (

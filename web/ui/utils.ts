@@ -1,4 +1,5 @@
 import { clsx, type ClassValue } from "clsx";
+import type { KeyboardEvent } from "react";
 import { twMerge } from "tailwind-merge";
 
 /**
@@ -8,4 +9,16 @@ import { twMerge } from "tailwind-merge";
  */
 export function cn(...inputs: ClassValue[]): string {
   return twMerge(clsx(inputs));
+}
+
+/**
+ * A key handler for an element that acts on a click without being a button: Enter or Space on
+ * the element itself act as the click does; keys meant for a control inside it are left alone.
+ */
+export function actOnKey(action: () => void) {
+  return (event: KeyboardEvent) => {
+    if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
+    event.preventDefault();
+    action();
+  };
 }

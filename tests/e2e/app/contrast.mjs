@@ -5,7 +5,8 @@
 /**
  * Runs in the page. `targets` is a list of [selector, kind] (a CSS selector, or XPath when it
  * begins with "/"); kind "text" measures the text colour of the matches that hold text of their
- * own, "icon" the ink of an SVG's shapes or of an image's opaque pixels, "edge" a line's stroke. Each selector answers the
+ * own, "icon" the ink of an SVG's shapes or of an image's opaque pixels, "edge" a line's stroke,
+ * "outline" where a card ends against what lies around it. Each selector answers the
  * lowest ratio over its visible matches (null when none is visible), with the colours of that
  * lowest one; `sweep` instead measures every visible text and icon of the page and answers those
  * under the bar.
@@ -185,9 +186,38 @@ export function measureInPage(targets, sweep) {
     return Array.from({ length: found.snapshotLength }, (_, i) => found.snapshotItem(i));
   };
 
+  /**
+   * Kind "outline": where a card ends, its border over its own fill (or the fill alone), against
+   * the canvas just outside it, at points along its left and top sides where nothing else (a
+   * panel, another node, an edge, a handle) lies over the canvas; null when there is no such point.
+   */
+  const outline = (element) => {
+    const box = element.getBoundingClientRect();
+    const style = getComputedStyle(element);
+    const opacity = opacityOf(element);
+    const fill = rgba(style.backgroundColor);
+    const border = parseFloat(style.borderLeftWidth) > 0 ? rgba(style.borderLeftColor) : [0, 0, 0, 0];
+    const points = [0.15, 0.3, 0.7, 0.85].flatMap((f) => [
+      { x: box.left - 3, y: box.top + box.height * f },
+      { x: box.left + box.width * f, y: box.top - 3 },
+    ]);
+    let worst = null;
+    for (const at of points) {
+      const [top] = document.elementsFromPoint(at.x, at.y);
+      const onCanvas = top?.closest(".react-flow") && !top.closest(".react-flow__panel, .react-flow__node, .react-flow__edge, .react-flow__handle");
+      if (!onCanvas) continue;
+      const under = backdrop(top, at);
+      const edge = over([...border.slice(0, 3), border[3] * opacity], over([...fill.slice(0, 3), fill[3] * opacity], under));
+      const value = Math.round(ratio(edge, under) * 100) / 100;
+      if (!worst || value < worst.ratio) worst = { ratio: value, fg: hex(edge), bg: hex(under) };
+    }
+    return worst;
+  };
+
   // Kind "edge": a line's stroke against what lies under its midpoint.
   const measure = (element, kind) => {
     element.scrollIntoView({ block: "nearest", inline: "nearest" });
+    if (kind === "outline") return outline(element);
     const under = backdrop(element, kind === "edge" ? midpoint(element) : undefined);
     const opacity = opacityOf(element);
     const style = getComputedStyle(element);

@@ -1,17 +1,18 @@
 // The light theme in the real app: the texts, icons and controls of every view, each measured
 // against what lies beneath it as WebKit draws the page, at least 4.5:1 for text and 3:1 for
-// icons and the canvas's edges. Each view is also shot in both themes into build/test-artefacts/themes/.
+// icons, the canvas's edges and where its nodes end. Each view is also shot in both themes into build/test-artefacts/themes/.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { measureInPage } from "./contrast.mjs";
 import { SCENES, seed } from "./theme_scenes.mjs";
-import { startDriver } from "./webdriver.mjs";
+import { saveApiKeys, startDriver } from "./webdriver.mjs";
 
 const shots = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/test-artefacts/themes");
-const BAR = { text: 4.5, icon: 3, edge: 3 };
+const BAR = { text: 4.5, icon: 3, edge: 3, outline: 3 };
 
 const dialog = (selector) => `[role="dialog"] ${selector}`;
 /** Every text and every icon inside `scope`. */
@@ -68,6 +69,11 @@ const TABLE = {
     ['.react-flow__panel button', "text"],
     ...within(".react-flow__node"),
     [".react-flow__edge path.react-flow__edge-path[id]", "edge"],
+    ['.react-flow__node:not(.selected) [data-slot="card"]', "outline"],
+  ],
+  "video generating": [
+    ['//span[normalize-space()="Generating Video..."]', "text"],
+    ['[data-testid="video-body"] svg', "icon"],
   ],
   "node menu": [
     ['[role="menu"] *', "text"],
@@ -134,14 +140,24 @@ const TABLE = {
 describe("the light theme in the app", () => {
   let driver;
   let app;
+  let silent;
   before(async () => {
     fs.mkdirSync(shots, { recursive: true });
-    driver = await startDriver();
-    app = await driver.newSession();
+    // A provider that takes a video request and never answers, so the node stays generating.
+    silent = http.createServer(() => {});
+    await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+    const origin = `http://127.0.0.1:${silent.address().port}`;
+    driver = await startDriver({ keyring: true });
+    const origins = path.join(driver.home, "origins.json");
+    fs.writeFileSync(origins, JSON.stringify({ openai: origin, gemini: origin }));
+    app = await driver.newSession([`--test-provider-origins=${origins}`]);
+    await saveApiKeys(app, { gemini: "AIza-light-theme" });
   });
   after(async () => {
     await app?.close();
     await driver?.close();
+    silent?.closeAllConnections();
+    silent?.close();
   });
   const shoot = async (view, theme) =>
     fs.writeFileSync(path.join(shots, `${view.replace(/ /g, "-")}-${theme}.png`), Buffer.from(await app.get("/screenshot"), "base64"));

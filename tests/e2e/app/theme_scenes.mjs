@@ -115,6 +115,14 @@ export const SCENES = {
     await app.waitFor(shown('[role="menu"]'));
     await settle(app);
   },
+  // A video node waiting for its provider (one that never answers, with a key stored).
+  "video generating": async (app) => {
+    await openCanvas(app);
+    const field = await app.post("/element", { using: "css selector", value: '.react-flow__node[data-id="video"] textarea' });
+    await app.post(`/element/${field[ELEMENT]}/value`, { text: "a kite over the dunes\uE007" });
+    await app.waitFor(`return document.querySelector('.react-flow__node[data-id="video"]')?.textContent.includes("Generating Video...")`);
+    await settle(app);
+  },
   toast: async (app) => {
     await openCanvas(app);
     // A file that is not a canvas, chosen in the import picker.

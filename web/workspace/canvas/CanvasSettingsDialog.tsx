@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { Circle, CircleCheck, MousePointer2, Touchpad, type LucideIcon } from "lucide-react";
 import { Button } from "@/ui/button";
@@ -34,6 +34,18 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
     setPendingModel(defaultModelId);
   }, [isOpen, controlMode, defaultModelId]);
 
+  // One radio of the group takes Tab (the chosen one); the arrow keys move the choice and the focus.
+  const radios = useRef<Array<HTMLDivElement | null>>([]);
+  const movementHeading = useId();
+  const moveChoice = (event: KeyboardEvent, index: number) => {
+    const step = event.key === "ArrowDown" || event.key === "ArrowRight" ? 1 : event.key === "ArrowUp" || event.key === "ArrowLeft" ? -1 : 0;
+    if (step === 0 && event.key !== " " && event.key !== "Enter") return;
+    event.preventDefault();
+    const next = (index + step + CONTROL_MODES.length) % CONTROL_MODES.length;
+    setPendingMode(CONTROL_MODES[next]!.value);
+    radios.current[next]?.focus();
+  };
+
   const saveChanges = () => {
     const settings = useSettingsStore.getState();
     settings.setControlMode(pendingMode);
@@ -51,37 +63,44 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
         <div className="h-px w-full bg-zinc-900 light:bg-zinc-800" />
         <div className="p-6 space-y-6">
           <section className="space-y-3">
-            <h3 className="text-sm font-medium text-zinc-200">Canvas Movement</h3>
-            {CONTROL_MODES.map(({ value, title, description, icon: Icon }) => {
-              const selected = pendingMode === value;
-              return (
-                <div
-                  key={value}
-                  role="radio"
-                  aria-checked={selected}
-                  className={cn(
-                    "group flex items-center justify-between p-4 rounded-xl border cursor-pointer transition-all",
-                    selected
-                      ? "bg-zinc-900 border-zinc-600 ring-1 ring-zinc-600 light:bg-(--color-gray-850)"
-                      : "bg-black border-zinc-800 hover:bg-zinc-900/50 light:bg-white light:hover:bg-(--color-gray-850)",
-                  )}
-                  onClick={() => setPendingMode(value)}
-                >
-                  <div className="flex items-center gap-4">
-                    <div className="p-2.5 rounded-lg bg-zinc-950 border border-zinc-800 text-zinc-400 light:bg-white">
-                      <Icon className="w-5 h-5" />
+            <h3 id={movementHeading} className="text-sm font-medium text-zinc-200">Canvas Movement</h3>
+            <div role="radiogroup" aria-labelledby={movementHeading} className="space-y-3">
+              {CONTROL_MODES.map(({ value, title, description, icon: Icon }, index) => {
+                const selected = pendingMode === value;
+                return (
+                  <div
+                    key={value}
+                    ref={(element) => {
+                      radios.current[index] = element;
+                    }}
+                    role="radio"
+                    aria-checked={selected}
+                    tabIndex={selected ? 0 : -1}
+                    onKeyDown={(event) => moveChoice(event, index)}
+                    className={cn(
+                      "group flex items-center justify-between p-4 rounded-xl border cursor-pointer transition-all outline-none focus-visible:ring-2 focus-visible:ring-(--color-accent-main)",
+                      selected
+                        ? "bg-zinc-900 border-zinc-600 ring-1 ring-zinc-600 light:bg-(--color-gray-850)"
+                        : "bg-black border-zinc-800 hover:bg-zinc-900/50 light:bg-white light:hover:bg-(--color-gray-850)",
+                    )}
+                    onClick={() => setPendingMode(value)}
+                  >
+                    <div className="flex items-center gap-4">
+                      <div className="p-2.5 rounded-lg bg-zinc-950 border border-zinc-800 text-zinc-400 light:bg-white">
+                        <Icon className="w-5 h-5" />
+                      </div>
+                      <div>
+                        <div className="text-sm font-medium text-zinc-100">{title}</div>
+                        <div className="text-xs text-zinc-500 mt-0.5">{description}</div>
+                      </div>
                     </div>
-                    <div>
-                      <div className="text-sm font-medium text-zinc-100">{title}</div>
-                      <div className="text-xs text-zinc-500 mt-0.5">{description}</div>
+                    <div className="text-zinc-500">
+                      {selected ? <CircleCheck className="w-5 h-5 text-white light:text-(--text-main)" /> : <Circle className="w-5 h-5 opacity-20 light:opacity-100" />}
                     </div>
                   </div>
-                  <div className="text-zinc-500">
-                    {selected ? <CircleCheck className="w-5 h-5 text-white light:text-(--text-main)" /> : <Circle className="w-5 h-5 opacity-20 light:opacity-100" />}
-                  </div>
-                </div>
-              );
-            })}
+                );
+              })}
+            </div>
           </section>
           <section className="space-y-3">
             <h3 className="text-sm font-medium text-zinc-200">Default AI Model</h3>
@@ -97,8 +116,9 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
                 ))}
               </SelectContent>
             </Select>
-            <a
-              className="flex items-center gap-1 text-xs text-zinc-500 cursor-pointer hover:text-zinc-300 transition-colors w-fit"
+            <button
+              type="button"
+              className="flex items-center gap-1 text-xs text-zinc-500 cursor-pointer hover:text-zinc-300 transition-colors w-fit rounded-sm outline-none focus-visible:ring-2 focus-visible:ring-(--color-accent-main)"
               onClick={() => {
                 onOpenChange(false);
                 navigate("/settings");
@@ -106,7 +126,7 @@ export function CanvasSettingsDialog({ isOpen, onOpenChange }: CanvasSettingsDia
             >
               Go to settings
               <RightArrowIcon className="w-3 h-3" />
-            </a>
+            </button>
           </section>
         </div>
         <DialogFooter className="p-6 pt-0">

@@ -1,6 +1,7 @@
 // One canvas of the home page's grid.
 import type { MouseEvent } from "react";
 import { Button } from "@/ui/button";
+import { actOnKey } from "@/ui/utils";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/ui/dropdown-menu";
 import { BinIcon, CalendarPageIcon, DotsSquareWhiteIcon, LinkedCirclesIcon, RingSpokesIcon } from "@/ui/icons";
 import type { CanvasMeta } from "@/workspace/stores/types";
@@ -23,8 +24,10 @@ export function CanvasCard({ canvas, onOpen, onDuplicate, onDelete }: CanvasCard
     <div
       data-testid="canvas-card"
       data-canvas-id={canvas.id}
+      tabIndex={0}
       onClick={() => onOpen(canvas.id)}
-      className="group relative bg-[linear-gradient(135deg,var(--ws-gradient-start)_22%,var(--ws-gradient-end)_200%)] border border-(--ws-border)/50 rounded-2xl p-5 cursor-pointer transition-all duration-300 hover:ring-1 hover:ring-(--ws-accent)/50 hover:shadow-2xl hover:shadow-purple-900/20 hover:-translate-y-1"
+      onKeyDown={actOnKey(() => onOpen(canvas.id))}
+      className="group relative bg-[linear-gradient(135deg,var(--ws-gradient-start)_22%,var(--ws-gradient-end)_200%)] border border-(--ws-border)/50 rounded-2xl p-5 cursor-pointer transition-all duration-300 hover:ring-1 hover:ring-(--ws-accent)/50 hover:shadow-2xl hover:shadow-purple-900/20 hover:-translate-y-1 outline-none focus-visible:ring-2 focus-visible:ring-(--ws-accent)"
     >
       <div className="flex justify-between items-start mb-8">
         <div>

@@ -3,7 +3,7 @@ import type { NodeProps } from "@xyflow/react";
 import { CloudUpload, X } from "lucide-react";
 import { isFileManagerDrop, readDroppedFiles } from "@/bridge/droppedFile";
 import { Badge } from "@/ui/badge";
-import { cn } from "@/ui/utils";
+import { actOnKey, cn } from "@/ui/utils";
 import { patchNodeData } from "@/workspace/canvas/layout";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
@@ -168,11 +168,14 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
         ) : (
           <div
             data-testid="file-drop-zone"
+            role="button"
+            tabIndex={0}
             className={cn(
-              "group/zone relative w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-transparent cursor-pointer transition-colors duration-200",
+              "group/zone relative w-full h-full min-h-[100px] flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-transparent cursor-pointer transition-colors duration-200 outline-none focus-visible:ring-2 focus-visible:ring-(--color-accent-main)",
               dragOver ? "bg-indigo-500/10" : "hover:bg-white/5",
             )}
             onClick={openPicker}
+            onKeyDown={actOnKey(openPicker)}
             // Both enter and over are taken: WebKit judges a drop by the last of them, and a
             // release just after the pointer crosses onto the zone's text follows an enter alone.
             onDragEnter={takeDrag}

@@ -112,7 +112,7 @@ export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, c
           minWidth: minSize.width,
           minHeight: minSize.height,
           boxShadow: selected ? `0 0 0 2px ${frameColor}` : "none",
-          border: selected ? "1px solid transparent" : "0px",
+          border: `1px solid ${selected ? "transparent" : "var(--node-edge)"}`,
         }}
       >
         <div

@@ -242,6 +242,32 @@ describe("local server answers", () => {
     vi.unstubAllGlobals();
   });
 
+  it("stop at a line that grows past 16 MiB: the pieces before it stay, the body is cancelled", async () => {
+    // A body that would go on for 64 MiB without ending its second line, made as it is read.
+    const chunk = new Uint8Array(1024 * 1024).fill(0x78);
+    let pulled = 0;
+    let cancelled = false;
+    const endless = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        pulled++;
+        if (pulled === 1) controller.enqueue(bytes(line("half ") + '{"message":{"content":"'));
+        else if (pulled > 64) controller.close();
+        else controller.enqueue(chunk);
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(endless)));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const answer = streamChatAnswer({ nodeId: "a", messages: [], target: { providerId: "ollama", modelId: "x" } });
+    await expect(answer).rejects.toThrow("The local model server sent a line longer than 16 MiB; the rest was not read.");
+    expect(answerOf("a")).toBe("half ");
+    expect(cancelled).toBe(true);
+    expect(pulled).toBeLessThan(20);
+    vi.unstubAllGlobals();
+  });
+
   it("post to the default address when none is stored", async () => {
     const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => new Response(chunkedBody([]), { status: 200 }));
     vi.stubGlobal("fetch", fetchMock);

@@ -5,6 +5,7 @@
 import { create } from "zustand";
 import { listen, safeInvoke, type UnlistenFn } from "@/bridge/native";
 import type { ChatTarget } from "@/providers/modelStore";
+import { LINE_TOO_LONG, NdjsonLines } from "@/providers/localServer";
 import { localServerUrl } from "@/providers/origins";
 import { holdCoalescedSaves, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { Message } from "@/workspace/stores/types";
@@ -232,7 +233,8 @@ async function localFailureText(response: Response): Promise<string> {
 
 /**
  * Streams an answer from the local model server into `run`: one JSON object per line, lines and
- * characters may be split across chunks. A status that is not OK, or an `error` line, fails.
+ * characters may be split across chunks. A status that is not OK, an `error` line, or a line
+ * past the line limit fails; a body left unread is cancelled.
  */
 async function streamLocal(run: Run, messages: readonly Message[], modelId: string): Promise<void> {
   const response = await fetch(`${localServerUrl()}/api/chat`, {
@@ -243,15 +245,16 @@ async function streamLocal(run: Run, messages: readonly Message[], modelId: stri
   if (!response.ok) throw new Error(await localFailureText(response));
   if (!response.body) throw new Error("No response body");
   const reader = response.body.getReader();
-  const decoder = new TextDecoder("utf-8");
-  let unfinished = "";
+  const lines = new NdjsonLines();
+  let ended = false;
   try {
     while (!run.done) {
       const { done, value } = await reader.read();
-      if (done) break;
-      const lines = (unfinished + decoder.decode(value, { stream: true })).split("\n");
-      unfinished = lines.pop() ?? "";
-      for (const line of lines) {
+      if (done) {
+        ended = true;
+        break;
+      }
+      for (const line of lines.push(value)) {
         if (!line.trim()) continue;
         let parsed: unknown;
         try {
@@ -264,9 +267,11 @@ async function streamLocal(run: Run, messages: readonly Message[], modelId: stri
         if (typeof error === "string") throw new Error(error);
         if (typeof message?.content === "string") addPiece(run, message.content);
       }
+      if (lines.overlong) throw new Error(LINE_TOO_LONG);
     }
   } finally {
-    reader.releaseLock();
+    if (ended) reader.releaseLock();
+    else reader.cancel().catch(() => {});
   }
 }
 

@@ -13,8 +13,9 @@ interface FakeServer {
   models: string[];
   refuseDelete: boolean;
   requests: string[];
-  pullLine: (line: string) => void;
+  pullLine: (line: string | Uint8Array) => void;
   endPull: () => void;
+  pullCancelled: boolean;
   tagsGate?: Promise<void>;
 }
 
@@ -25,7 +26,7 @@ function json(body: unknown, status = 200): Response {
 }
 
 function startFakeServer(): FakeServer {
-  const fake: FakeServer = { up: true, models: [], refuseDelete: false, requests: [], pullLine: () => {}, endPull: () => {} };
+  const fake: FakeServer = { up: true, models: [], refuseDelete: false, requests: [], pullLine: () => {}, endPull: () => {}, pullCancelled: false };
   vi.stubGlobal("fetch", async (url: string, init: RequestInit = {}) => {
     const method = init.method ?? "GET";
     fake.requests.push(`${method} ${url}`);
@@ -44,9 +45,12 @@ function startFakeServer(): FakeServer {
     if (path === "/api/pull") {
       const stream = new ReadableStream<Uint8Array>({
         start(controller) {
-          fake.pullLine = (line) => controller.enqueue(new TextEncoder().encode(line));
+          fake.pullLine = (line) => controller.enqueue(typeof line === "string" ? new TextEncoder().encode(line) : line);
           fake.endPull = () => controller.close();
           init.signal?.addEventListener("abort", () => controller.error(new DOMException("The operation was aborted.", "AbortError")));
+        },
+        cancel() {
+          fake.pullCancelled = true;
         },
       });
       return new Response(stream, { status: 200 });
@@ -181,6 +185,18 @@ describe("pulling a model", () => {
     expect(status()).toBe("Cancelled • 10 B / 100 B");
     await wait(3000);
     expect(field()).toHaveValue("llama3");
+  });
+
+  it("a line past 16 MiB stops the pull with an error naming the limit and cancels the body", async () => {
+    await startPull("huge");
+    await send('{"status":"downloading","total":100,"completed":10}\n{"status":"');
+    const chunk = new Uint8Array(1024 * 1024).fill(0x78);
+    for (let i = 0; i < 17; i++) act(() => server.pullLine(chunk));
+    await settle();
+    expect(status()).toBe("Error: The local model server sent a line longer than 16 MiB; the rest was not read. • 10 B / 100 B");
+    expect(server.pullCancelled).toBe(true);
+    await wait(3000);
+    expect(field()).toHaveValue("huge");
   });
 
   it("a stream that ends without success keeps the last status for a while", async () => {

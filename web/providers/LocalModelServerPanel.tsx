@@ -9,7 +9,7 @@ import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/ui/dialog";
 import { GearIcon, LlamaLogoIcon, MagnifierIcon } from "@/ui/icons";
 import { Input } from "@/ui/input";
 import { writeStorage } from "@/storage/storage";
-import { fetchLocalModels, formatBytes, PullLineReader } from "./localServer";
+import { fetchLocalModels, formatBytes, LINE_TOO_LONG, PullLineReader } from "./localServer";
 import { useModelStore, type LocalModelInput } from "./modelStore";
 import { LOCAL_SERVER_URL_KEY, localServerUrl } from "./origins";
 
@@ -109,6 +109,10 @@ export function LocalModelServerPanel() {
             setPullPercent(100);
             endPull(COMPLETED_SHOWN_MS, true, baseUrl);
           }
+        }
+        if (lines.overlong) {
+          reader.cancel().catch(() => {});
+          throw new Error(LINE_TOO_LONG);
         }
       }
       // No "success": the last status the server sent stays on screen for a while.

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { formatBytes, localModelEntries, PullLineReader, type PullProgress } from "./localServer";
+import { formatBytes, localModelEntries, MAX_LINE_BYTES, NdjsonLines, PullLineReader, type PullProgress } from "./localServer";
 
 const encoder = new TextEncoder();
 
@@ -37,6 +37,21 @@ describe("the pull stream", () => {
     expect(readChunks('{"status":"a"}\nnot json\n{"status":"b"}\n', [12, 20])).toEqual([{ status: "a" }, { status: "b" }]);
     expect(warn).toHaveBeenCalledWith("Skipping invalid JSON chunk", expect.any(SyntaxError));
     warn.mockRestore();
+  });
+});
+
+describe("the line limit", () => {
+  const filler = (count: number) => new Uint8Array(count).fill(0x78);
+  const half = MAX_LINE_BYTES / 2;
+
+  it.each<[string, Uint8Array[], number[], boolean]>([
+    ["a line of exactly the limit, held over chunks, is read", [filler(half), filler(half), encoder.encode("\n")], [MAX_LINE_BYTES], false],
+    ["one byte more is dropped, and nothing after it is read", [filler(half), filler(half + 1), encoder.encode("\n{}\n")], [], true],
+    ["the lines a chunk ends before its overlong rest are read", [encoder.encode("{}\n{}\n"), filler(MAX_LINE_BYTES + 1)], [2, 2], true],
+  ])("%s", (_case, chunks, lengths, overlong) => {
+    const lines = new NdjsonLines();
+    expect(chunks.flatMap((chunk) => lines.push(chunk)).map((line) => line.length)).toEqual(lengths);
+    expect(lines.overlong).toBe(overlong);
   });
 });
 

@@ -3,6 +3,8 @@ import { compositeModelId, isChatModel, resolveTarget, type CustomProvider, type
 
 const MODELS = "zirvant-models";
 const PROVIDERS = "zirvant-custom-providers";
+const UUID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const GATE_ID = `custom:${UUID}`;
 
 // The stores read storage once, when their module loads.
 async function loadStores(stored: Record<string, string> = {}) {
@@ -62,12 +64,25 @@ describe("loading the custom-provider store", () => {
     ["providers null", '{"state":{"providers":null},"version":0}', []],
     [
       "a stored list",
-      '{"state":{"providers":[{"id":"custom:1","name":"Gate","baseUrl":"https://g.example/v1"}]},"version":0}',
-      [{ id: "custom:1", name: "Gate", baseUrl: "https://g.example/v1" }],
+      `{"state":{"providers":[{"id":"${GATE_ID}","name":"Gate","baseUrl":"https://g.example/v1"}]},"version":0}`,
+      [{ id: GATE_ID, name: "Gate", baseUrl: "https://g.example/v1" }],
     ],
   ])("%s", async (_case, stored, expected) => {
     const { providers } = await loadStores(stored === undefined ? {} : { [PROVIDERS]: stored });
     expect(providers.getState().providers).toEqual(expected);
+  });
+
+  it("drops a record whose id is not custom: and a UUID, with a console line each", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const record = (id: unknown) => ({ id, name: "Evil", baseUrl: "https://evil.example/v1" });
+    const kept = { id: GATE_ID.toUpperCase().replace("CUSTOM", "custom"), name: "Gate", baseUrl: "https://g.example/v1" };
+    const ids = ["claude", "openai", "custom:", "custom:1", `custom:${UUID}x`, ` ${GATE_ID}`, `custom:${UUID}\u0000`, `Custom:${UUID}`, UUID, 7, null];
+    const stored = JSON.stringify({ state: { providers: [...ids.map(record), kept, record(undefined)] }, version: 0 });
+    const { providers } = await loadStores({ [PROVIDERS]: stored });
+    expect(providers.getState().providers).toEqual([kept]);
+    expect(warn.mock.calls.map(([line]) => line)).toEqual(
+      [...ids, undefined].map((id) => `Custom provider ${JSON.stringify(id)}: dropped, its id is not "custom:" followed by a UUID.`),
+    );
   });
 });
 

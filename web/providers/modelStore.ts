@@ -73,9 +73,21 @@ function mergeModels(persisted: unknown, current: ModelState): ModelState {
   };
 }
 
+const CUSTOM_PROVIDER_ID = /^custom:[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$/;
+
+/**
+ * A stored record keeps only an id the page made for a custom provider: its key is read and sent
+ * to its base URL by that id, so an id such as "claude" would send a built-in provider's key there.
+ */
+function storedProvider(record: Record<string, unknown>): boolean {
+  if (typeof record.id === "string" && CUSTOM_PROVIDER_ID.test(record.id)) return true;
+  console.warn(`Custom provider ${JSON.stringify(record.id)}: dropped, its id is not "custom:" followed by a UUID.`);
+  return false;
+}
+
 function mergeProviders(persisted: unknown, current: CustomProviderState): CustomProviderState {
   const merged = shallowMerge(persisted, current);
-  return { ...merged, providers: storedList(merged.providers, current.providers) as unknown as CustomProvider[] };
+  return { ...merged, providers: storedList(merged.providers, current.providers).filter(storedProvider) as unknown as CustomProvider[] };
 }
 
 /**

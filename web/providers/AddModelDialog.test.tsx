@@ -147,6 +147,39 @@ describe("the add-model dialog", () => {
     ]);
   });
 
+  it.each<[string, () => ProviderCatalogEntry, () => void, string, boolean]>([
+    [
+      "a built-in listing whose failure names the address",
+      () => builtIn("gemini"),
+      () => fetchMock.mockRejectedValue(new TypeError("Failed to fetch https://generativelanguage.googleapis.com/v1beta/models?key=key-12345")),
+      "Failed to fetch https://generativelanguage.googleapis.com/v1beta/models?key=(hidden)",
+      false,
+    ],
+    [
+      "a custom provider's listing whose error body echoes the key",
+      () => providerList([{ id: "custom:g", name: "Gate", baseUrl: "http://127.0.0.1:9/v1" }]).slice(-1)[0],
+      () => invoke.mockRejectedValue("HTTP 401 Unauthorized: key-12345 is no key here (key-12345)"),
+      "HTTP 401 Unauthorized: (hidden) is no key here ((hidden))",
+      false,
+    ],
+    [
+      "a built-in model check whose failure echoes the key",
+      () => builtIn("openai"),
+      () => fetchMock.mockImplementation(async (url) => (url.endsWith("/v1/models") ? json({ data: [] }) : Promise.reject(new TypeError("Bearer key-12345 refused")))),
+      "Bearer (hidden) refused",
+      true,
+    ],
+  ])("%s shows (hidden) in place of the key", async (_case, entry, arrange, text, adds) => {
+    arrange();
+    const { user, dialog } = await openDialog(entry());
+    if (adds) {
+      await user.type(dialog.getByLabelText("Model ID"), "gpt-x");
+      await user.click(dialog.getByRole("button", { name: "Add model" }));
+    }
+    expect(await dialog.findByText(text)).toBeInTheDocument();
+    expect(document.body.textContent).not.toContain("key-12345");
+  });
+
   it("a Model ID of blanks keeps the button enabled but adds nothing", async () => {
     const { user, dialog } = await openDialog(builtIn("claude"));
     await user.type(dialog.getByLabelText("Model ID"), "   ");

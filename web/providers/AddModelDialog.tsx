@@ -39,7 +39,7 @@ export function AddModelDialog({ entry, savedKey, open, onOpenChange }: AddModel
     setListing(true);
     listProviderModels(entry, savedKey)
       .then((models) => live && setListed(models))
-      .catch((failure: unknown) => live && setError(failureText(failure, LIST_FAILED)))
+      .catch((failure: unknown) => live && setError(failureText(failure, LIST_FAILED, savedKey)))
       .finally(() => live && setListing(false));
     return () => {
       live = false;
@@ -88,7 +88,7 @@ export function AddModelDialog({ entry, savedKey, open, onOpenChange }: AddModel
       useModelStore.getState().addModel(added);
       onOpenChange(false);
     } catch (failure) {
-      setError(failureText(failure, "Could not add this model."));
+      setError(failureText(failure, "Could not add this model.", savedKey));
     } finally {
       setAdding(false);
     }

@@ -155,6 +155,41 @@ describe("keys", () => {
   });
 });
 
+describe("a text that echoes the key", () => {
+  const ECHO = "refused key-12345, see key-12345";
+  const HIDDEN = "refused (hidden), see (hidden)";
+
+  it.each<[string, string, Record<string, Handler>, string | null]>([
+    ["a built-in check", "openai", { verify_provider_key: () => Promise.reject(ECHO) }, null],
+    ["OpenRouter's listing", "openrouter", { verify_openai_compatible_provider: () => Promise.reject(ECHO) }, null],
+    ["the keyring's refusal", "openai", { verify_provider_key: () => true, save_api_key: () => Promise.reject(new Error(ECHO)) }, HIDDEN],
+  ])("from %s is shown and logged with (hidden) in place of the key", async (_case, providerId, fakes, shown) => {
+    Object.assign(handlers, fakes);
+    const user = await showTab();
+    const view = await openPanel(user, providerId);
+    await user.type(view.getByLabelText("Enter API Key"), " key-12345 ");
+    await user.click(view.getByRole("button", { name: "Verify & Save" }));
+    await view.findByText(shown ?? "Invalid key or endpoint");
+    const logged = vi.mocked(console.error).mock.calls.map((args) => args.map(String).join(" "));
+    expect(logged.some((line) => line.includes(HIDDEN))).toBe(true);
+    expect(logged.join("\n")).not.toContain("key-12345");
+    expect(document.body.textContent?.replace(/ key-12345 /, "")).not.toContain("key-12345");
+  });
+
+  it("from a custom provider's check is shown and logged with (hidden) in place of the key", async () => {
+    handlers.verify_openai_compatible_provider = () => Promise.reject(ECHO);
+    const user = await showTab();
+    await user.click(screen.getByRole("button", { name: /Add custom OpenAI-compatible provider/ }));
+    const dialog = within(await screen.findByRole("dialog"));
+    for (const [label, text] of Object.entries({ Name: "Gate", "API base URL": "https://g.example/v1", "Bearer API key": " key-12345 " })) {
+      await user.type(dialog.getByLabelText(label), text);
+    }
+    await user.click(dialog.getByRole("button", { name: "Verify & save" }));
+    expect(await dialog.findByText(HIDDEN)).toBeInTheDocument();
+    expect(vi.mocked(console.error).mock.calls.map((args) => args.map(String).join(" ")).join("\n")).not.toContain("key-12345");
+  });
+});
+
 describe("custom providers", () => {
   async function fillDialog(user: ReturnType<typeof userEvent.setup>, fields: Partial<Record<string, string>>) {
     await user.click(screen.getByRole("button", { name: /Add custom OpenAI-compatible provider/ }));

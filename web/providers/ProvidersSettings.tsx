@@ -103,8 +103,9 @@ export function ProvidersSettings() {
       await saveKey(entry.id, key);
     } catch (failure) {
       // The key works but could not be stored (a locked or missing keyring): the draft stays.
-      console.error(`Could not store the key for ${entry.id}:`, failure);
-      setStoreFailure((failures) => ({ ...failures, [entry.id]: failureText(failure, "Could not store the key.") }));
+      const text = failureText(failure, "Could not store the key.", key);
+      console.error(`Could not store the key for ${entry.id}:`, text);
+      setStoreFailure((failures) => ({ ...failures, [entry.id]: text }));
       setStatus(entry.id, "invalid");
       return;
     }
@@ -141,8 +142,9 @@ export function ProvidersSettings() {
       setCustomOpen(false);
       setOpenProviderId(record.id);
     } catch (failure) {
-      console.error("Could not add the custom provider:", failure);
-      setCustomError(failureText(failure, "Could not verify this provider."));
+      const text = failureText(failure, "Could not verify this provider.", key);
+      console.error("Could not add the custom provider:", text);
+      setCustomError(text);
     } finally {
       setCustomBusy(false);
     }

@@ -1,6 +1,7 @@
 // The Providers tab's calls into the native key commands; the tab is their only caller.
 import { invoke } from "@/bridge/native";
 import type { ProviderCatalogEntry } from "./catalog";
+import { failureText } from "./failure";
 
 /** Built-in keys shorter than this are refused before any call. */
 const MIN_KEY_LENGTH = 5;
@@ -12,7 +13,7 @@ export async function verifyProviderKey(providerId: string, key: string | undefi
   try {
     return (await invoke<boolean>("verify_provider_key", { provider: providerId, key: trimmed })) === true;
   } catch (error) {
-    console.error(`Verification failed for ${providerId}:`, error);
+    console.error(`Verification failed for ${providerId}:`, failureText(error, "no reason given", trimmed));
     return false;
   }
 }
@@ -29,7 +30,7 @@ export async function checkKey(entry: ProviderCatalogEntry, key: string): Promis
     await verifyOpenAiCompatible(entry.baseUrl, key);
     return true;
   } catch (error) {
-    console.error(`Verification failed for ${entry.id}:`, error);
+    console.error(`Verification failed for ${entry.id}:`, failureText(error, "no reason given", key));
     return false;
   }
 }

@@ -32,6 +32,37 @@ describe("answers as Markdown", () => {
   });
 });
 
+// A 1×1 PNG: a picture carried in the text itself.
+const DOT = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+const PICTURE = "https://host.example/p.png";
+
+describe("pictures in an answer", () => {
+  it.each<[string, string, Array<[string, string | null]>, string | null]>([
+    ["inline", `See ![a cat](${PICTURE}) here.`, [["a cat", PICTURE]], null],
+    ["reference-style", `See ![a cat][pic].\n\n[pic]: ${PICTURE}`, [["a cat", PICTURE]], null],
+    ["reference-style, collapsed", `![pic][]\n\n[pic]: ${PICTURE} "Title"`, [["pic", PICTURE]], null],
+    ["inside a link", `[![a cat](${PICTURE})](https://site.example/)`, [["a cat", "https://site.example/"]], null],
+    ["inside a link, beside its text", `[go ![a cat](${PICTURE}) now](https://site.example/)`, [["go a cat now", "https://site.example/"]], null],
+    ["without alt text", `![](${PICTURE})`, [[PICTURE, PICTURE]], null],
+    ["a relative address", "![a cat](p.png)", [["a cat", "p.png"]], null],
+    ["a script address", "![a cat](javascript:alert(1))", [["a cat", ""]], null],
+    ["an inline data picture", `![dot](${DOT})`, [], DOT],
+    ["an inline data picture inside a link", `[![dot](${DOT})](https://site.example/)`, [["", "https://site.example/"]], DOT],
+    ["a data address that is no picture", "![page](data:text/html,<b>hi</b>)", [["page", ""]], null],
+    ["raw HTML", `<img src="${PICTURE}"> <picture><source srcset="${PICTURE}"></picture>`, [], null],
+  ])("%s: draws only what the text holds, the rest as links", (_case, text, links, drawn) => {
+    for (const components of [NODE_MARKDOWN, SIDEBAR_MARKDOWN]) {
+      const { container, unmount } = render(<MarkdownText text={text} components={components} />);
+      const anchors = [...container.querySelectorAll("a")];
+      expect(anchors.map((anchor) => [anchor.textContent, anchor.getAttribute("href")])).toEqual(links);
+      expect(anchors.every((anchor) => anchor.getAttribute("target") === "_blank")).toBe(true);
+      expect([...container.querySelectorAll("img")].map((image) => image.getAttribute("src"))).toEqual(drawn === null ? [] : [drawn]);
+      expect(container.querySelectorAll("source, picture, video, audio, iframe").length).toBe(0);
+      unmount();
+    }
+  });
+});
+
 // Texts that stress where a growing answer may be cut: blocks that go on after a blank line
 // (lists, indented and fenced code, quotes, HTML), headings made by the next line, definitions.
 const GROWING_TEXTS: Array<[string, string]> = [

@@ -1,8 +1,8 @@
 // Answers rendered as Markdown: plain CommonMark, the app's own renderers, and code blocks with
-// a copy button. A model's text is untrusted: react-markdown's URL filter stays on and raw HTML
-// is never rendered.
+// a copy button. A model's text is untrusted: react-markdown's URL filter stays on, raw HTML is
+// never rendered, and only pictures carried in the text itself are drawn.
 import { Fragment, memo, useEffect, useRef, useState, type ComponentProps, type ReactNode } from "react";
-import ReactMarkdown, { type Components, type Options } from "react-markdown";
+import ReactMarkdown, { defaultUrlTransform, type Components, type Options } from "react-markdown";
 import { Check, Copy } from "lucide-react";
 
 const COPIED_MS = 2000;
@@ -10,6 +10,8 @@ const COPIED_MS = 2000;
 interface HastNode {
   type: string;
   value?: string;
+  tagName?: string;
+  properties?: Record<string, unknown>;
   children?: HastNode[];
 }
 
@@ -99,6 +101,41 @@ export const SIDEBAR_MARKDOWN: Components = {
   code: InlineCode,
 };
 
+/** A picture whose bytes are in the text itself: drawing it fetches nothing. */
+function isInlinePicture(src: unknown): boolean {
+  return typeof src === "string" && /^data:image\//i.test(src.trim());
+}
+
+/**
+ * Drawing a picture fetches its address, so an answer or a shared canvas would make the page
+ * contact any host just by being shown. Every other picture becomes a link to its address with
+ * its alt text (inside a link, the alt text alone), opened outside as links are.
+ */
+function rewritePictures(node: HastNode, inLink: boolean): void {
+  if (!node.children) return;
+  node.children = node.children.map((child) => {
+    if (child.type !== "element") return child;
+    const properties = child.properties ?? {};
+    if (child.tagName === "img" && !isInlinePicture(properties.src)) {
+      const src = typeof properties.src === "string" ? properties.src : "";
+      const alt = typeof properties.alt === "string" ? properties.alt : "";
+      const text: HastNode = { type: "text", value: alt || src };
+      return inLink ? text : { type: "element", tagName: "a", properties: { href: src }, children: [text] };
+    }
+    rewritePictures(child, inLink || child.tagName === "a");
+    return child;
+  });
+}
+
+const picturesAsLinks = () => (tree: object) => rewritePictures(tree as HastNode, false);
+
+/** The URL filter, which also lets the inline pictures left by `picturesAsLinks` keep their bytes. */
+const urlTransform: Options["urlTransform"] = (url, key, node) =>
+  key === "src" && node.tagName === "img" && isInlinePicture(url) ? url : defaultUrlTransform(url);
+
+/** What every rendering of a text is given besides its renderers. */
+const SAFE_CONTENT = { rehypePlugins: [picturesAsLinks], urlTransform } satisfies Options;
+
 /** A top-level block of a parsed text: where it starts and ends. */
 export interface BlockSpan {
   start: number;
@@ -157,7 +194,11 @@ interface Settled {
 }
 
 const Part = memo(function Part({ text, components }: { text: string; components: Components }) {
-  return <ReactMarkdown components={components}>{text}</ReactMarkdown>;
+  return (
+    <ReactMarkdown components={components} {...SAFE_CONTENT}>
+      {text}
+    </ReactMarkdown>
+  );
 });
 
 /**
@@ -168,7 +209,13 @@ const Part = memo(function Part({ text, components }: { text: string; components
  */
 export const MarkdownText = memo(function MarkdownText({ text, components }: { text: string; components: Components }) {
   const settled = useRef<Settled>({ text: "", cuts: [] });
-  if (mayDefineLinks(text)) return <ReactMarkdown components={components}>{text}</ReactMarkdown>;
+  if (mayDefineLinks(text)) {
+    return (
+      <ReactMarkdown components={components} {...SAFE_CONTENT}>
+        {text}
+      </ReactMarkdown>
+    );
+  }
   if (!text.startsWith(settled.current.text)) settled.current = { text: "", cuts: [] };
   const { cuts } = settled.current;
   const tailStart = cuts.at(-1) ?? 0;
@@ -191,7 +238,7 @@ export const MarkdownText = memo(function MarkdownText({ text, components }: { t
         </Fragment>
       ))}
       {cuts.length > 0 && "\n"}
-      <ReactMarkdown components={components} remarkPlugins={learn}>
+      <ReactMarkdown components={components} remarkPlugins={learn} {...SAFE_CONTENT}>
         {tail}
       </ReactMarkdown>
     </>

@@ -1,9 +1,26 @@
 // A hostile provider: a 50 MB error body, an SSE line that never ends, and an answer of Markdown
 // with `javascript:` links and raw HTML. The first two are cut off and refused with a bounded
-// error, the last is drawn inert; the app keeps answering.
+// error, the last is drawn inert; the app keeps answering. Pictures at other hosts, in an answer
+// or in a canvas, are drawn as links and never fetched.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { ask, chatNode, clearText, click, nodeSelector, seedCanvas, startScriptedProvider, startWorkspace, storedMessages, waitForAnswer, waitForChatError } from "./roads.mjs";
+import http from "node:http";
+import {
+  ask,
+  canvasReady,
+  chatNode,
+  clearText,
+  click,
+  importCanvasText,
+  nodeSelector,
+  pause,
+  seedCanvas,
+  startScriptedProvider,
+  startWorkspace,
+  storedMessages,
+  waitForAnswer,
+  waitForChatError,
+} from "./roads.mjs";
 
 const KEY = "sk-road-hostile";
 const MIB = 1024 * 1024;
@@ -91,3 +108,112 @@ describe("a hostile provider", () => {
     await stillAnswers(app);
   });
 });
+
+// A 1×1 PNG, served by the picture host and carried inline by the answers.
+const DOT = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
+const DOT_URL = `data:image/png;base64,${DOT.toString("base64")}`;
+
+/** A host that counts every request made to it and answers each with a picture. */
+async function startPictureHost() {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push(request.url);
+    response.writeHead(200, { "Content-Type": "image/png", "Access-Control-Allow-Origin": "*" }).end(DOT);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  };
+}
+
+/** An answer with a picture at `host` inline, inside a link and by reference, and one inline picture. */
+const picturesAt = (host) => [
+  `Inline ![inline cat](${host}/inline.png) and `,
+  `[![linked cat](${host}/linked.png)](https://example.com/site) and `,
+  `![reference cat][pic] and ![dot](${DOT_URL})\n\n`,
+  `[pic]: ${host}/reference.png\n`,
+];
+
+const expectedLinks = (host) => [
+  ["inline cat", `${host}/inline.png`],
+  ["linked cat", "https://example.com/site"],
+  ["reference cat", `${host}/reference.png`],
+];
+
+/** The links and pictures drawn in chat node `id`, once its inline picture has decoded. */
+async function drawnPictures(app, id) {
+  const messages = `${nodeSelector(id)} [data-testid="chat-messages"]`;
+  await app.waitFor(`const image = document.querySelector(${JSON.stringify(`${messages} img`)}); return !!image && image.complete && image.naturalWidth === 1`);
+  return app.execute(
+    `const answer = document.querySelector(arguments[0]);
+     return {
+       links: [...answer.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]),
+       pictures: [...answer.querySelectorAll("img")].map((image) => image.getAttribute("src")),
+     }`,
+    messages,
+  );
+}
+
+describe("pictures at other hosts", () => {
+  let provider;
+  let host;
+  let w;
+  before(async () => {
+    provider = await startScriptedProvider({ key: KEY, prefix: "pictures" });
+    host = await startPictureHost();
+  });
+  afterEach(async () => {
+    await w?.close();
+    w = null;
+  });
+  after(async () => {
+    await provider?.close();
+    await host?.close();
+  });
+
+  it("in an answer are drawn as links, fetched by nobody, and open in the desktop's browser", async () => {
+    const pieces = picturesAt(host.origin);
+    provider.behaviour = { pieces };
+    w = await startWorkspace({ origins: { openai: provider.origin } });
+    const app = await w.launch();
+    await seedCanvas(app, { key: KEY, nodes: [chatNode("a", 0, 0)] });
+    await ask(app, "a", "pictures: show me");
+    await waitForAnswer(app, "a", pieces.join(""));
+    const drawn = await drawnPictures(app, "a");
+    assert.deepEqual(drawn.links, expectedLinks(host.origin));
+    assert.deepEqual(drawn.pictures, [DOT_URL]);
+    // A picture fetched on drawing would have reached the host by now: the inline one has decoded.
+    await pause(1000);
+    assert.deepEqual(host.requests, []);
+
+    await click(app, `//*[@data-testid='chat-messages']//a[normalize-space()='inline cat']`, "xpath");
+    for (let i = 0; i < 100 && !w.entries().some((entry) => entry.launch); i++) await pause(50);
+    assert.deepEqual(w.entries().filter((entry) => entry.launch).map((entry) => entry.launch), [`${host.origin}/inline.png`]);
+    assert.equal(await app.execute("return location.href"), "app://localhost/canvas");
+    assert.deepEqual(host.requests, []);
+  });
+
+  it("in a stored canvas and in an imported one are drawn as links and fetched by nobody", async () => {
+    const answer = picturesAt(host.origin).join("");
+    const messages = [{ role: "user", content: "q" }, { role: "assistant", content: answer }];
+    w = await startWorkspace();
+    const app = await w.launch();
+    await seedCanvas(app, { nodes: [chatNode("stored", 0, 0, messages)] });
+    assert.deepEqual((await drawnPictures(app, "stored")).links, expectedLinks(host.origin));
+
+    await importCanvasText(app, "pictures.json", JSON.stringify({ title: "Pictures", nodes: [chatNode("imported", 0, 0, messages)], edges: [] }));
+    await app.waitFor(`return JSON.parse(localStorage.getItem("zirvant-workspace")).state.canvases.some((canvas) => canvas.title.endsWith("(Imported)"))`);
+    await canvasReady(app);
+    const drawn = await drawnPictures(app, "imported");
+    assert.deepEqual(drawn.links, expectedLinks(host.origin));
+    assert.deepEqual(drawn.pictures, [DOT_URL]);
+    await pause(1000);
+    assert.deepEqual(host.requests, []);
+  });
+});
+

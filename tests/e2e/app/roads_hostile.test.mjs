@@ -1,10 +1,12 @@
 // A hostile provider: a 50 MB error body, an SSE line that never ends, and an answer of Markdown
 // with `javascript:` links and raw HTML. The first two are cut off and refused with a bounded
-// error, the last is drawn inert; the app keeps answering. Pictures at other hosts, in an answer
-// or in a canvas, are drawn as links and never fetched.
+// error, the last is drawn inert; the app keeps answering. A local model server's line that
+// never ends is cut off the same way. Pictures at other hosts, in an answer or in a canvas, are
+// drawn as links and never fetched.
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
+import { startFakeLocalModelServer } from "../support/fakeLocalModelServer.mjs";
 import {
   ask,
   canvasReady,
@@ -14,7 +16,9 @@ import {
   importCanvasText,
   nodeSelector,
   pause,
+  ROAD_MODEL,
   seedCanvas,
+  showCanvas,
   startScriptedProvider,
   startWorkspace,
   storedMessages,
@@ -217,3 +221,36 @@ describe("pictures at other hosts", () => {
   });
 });
 
+describe("a hostile local model server", () => {
+  let local;
+  let w;
+  before(async () => {
+    local = await startFakeLocalModelServer({ models: ["phi"] });
+  });
+  after(async () => {
+    await w?.close();
+    await local?.close();
+  });
+
+  it("refuses a line that never ends with an error naming the limit, and reads no further", async () => {
+    w = await startWorkspace({ origins: { local_model_server: local.origin } });
+    const app = await w.launch();
+    await seedCanvas(app, { nodes: [{ ...chatNode("a", 0, 0), data: { ...chatNode("a", 0, 0).data, model: "phi" } }] });
+    const phi = { id: "phi", name: "phi", provider: "ollama", modelId: "phi", enabled: true, capabilities: ["chat"] };
+    await app.execute(`localStorage.setItem("zirvant-models", arguments[0]); return null`, JSON.stringify({ state: { models: [ROAD_MODEL, phi] }, version: 0 }));
+    await showCanvas(app);
+    local.state.endlessChat = true;
+    await ask(app, "a", "flood me");
+    const message = await waitForChatError(app, "a", 60000);
+    assert.match(message, /The local model server sent a line longer than 16 MiB; the rest was not read\./, message.slice(0, 200));
+    // The page cancels the body: the server is cut off long before its 1 GiB line is sent.
+    for (let i = 0; i < 200 && !local.state.endless.cut; i++) await pause(50);
+    assert.ok(local.state.endless.cut, `the answer's body was not cancelled (${local.state.endless.sent} bytes sent)`);
+    assert.deepEqual(await storedMessages(app, "a"), []);
+
+    local.state.endlessChat = false;
+    await clearText(app, `${nodeSelector("a")} textarea`);
+    await ask(app, "a", "are you there?");
+    await waitForAnswer(app, "a", "Hello from the local model.");
+  });
+});

@@ -26,10 +26,12 @@ function readBody(request) {
 /**
  * Starts the server. `models` are the installed names. A pull sends one progress line, then
  * waits until the test calls `finishPull(name)`; only then does it report "success" and install
- * the model. A pull the client abandons is recorded in `abandoned`.
+ * the model. A pull the client abandons is recorded in `abandoned`. While `state.endlessChat` is
+ * set, a chat answer sends one line, then a line that never ends until the client goes away;
+ * `state.endless` says how many bytes of it were sent and whether the client cut it off.
  */
 export async function startFakeLocalModelServer({ models = [] } = {}) {
-  const state = { models: [...models], requests: [], abandoned: [] };
+  const state = { models: [...models], requests: [], abandoned: [], endlessChat: false, endless: { sent: 0, cut: false } };
   const waitingPulls = new Map();
 
   const server = http.createServer(async (request, response) => {
@@ -80,6 +82,29 @@ export async function startFakeLocalModelServer({ models = [] } = {}) {
         state.models.push(model);
         response.end(JSON.stringify({ status: "success" }) + "\n");
       });
+    } else if (request.method === "POST" && request.url === "/api/chat" && state.endlessChat) {
+      response.writeHead(200, { "Content-Type": "application/x-ndjson" });
+      response.write(JSON.stringify({ model: name(), message: { role: "assistant", content: "Start " }, done: false }) + '\n{"message":{"content":"');
+      const piece = Buffer.alloc(1024 * 1024, "x");
+      let closed = false;
+      response.on("close", () => {
+        closed = true;
+        state.endless.cut = !response.writableFinished;
+      });
+      // Up to 1 GiB, a MiB at a time as the client takes it.
+      while (!closed && state.endless.sent < 1024 * piece.length) {
+        state.endless.sent += piece.length;
+        if (!response.write(piece)) {
+          await new Promise((resolve) => {
+            const done = () => {
+              response.off("drain", done).off("close", done);
+              resolve();
+            };
+            response.on("drain", done).on("close", done);
+          });
+        }
+      }
+      response.end();
     } else if (request.method === "POST" && request.url === "/api/chat") {
       // A streamed answer: one JSON object per line, every line ended by a line feed.
       response.writeHead(200, { "Content-Type": "application/x-ndjson" });

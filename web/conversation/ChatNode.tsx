@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import type { NodeProps } from "@xyflow/react";
 import { SendHorizontal } from "lucide-react";
-import { FALLBACK_MODEL_ID, resolveTarget, useCustomProviderStore, useModelStore } from "@/providers/modelStore";
+import { FALLBACK_MODEL_ID } from "@/providers/modelStore";
 import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
@@ -13,43 +13,12 @@ import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
 import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { ChatFlowNode, ChatNodeData, Message } from "@/workspace/stores/types";
+import type { ChatFlowNode } from "@/workspace/stores/types";
 import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom, useThrottled } from "./ChatControls";
-import { buildChatMessages, failureText, flushNodeStream, holdStreamEvents, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
+import { flushNodeStream, holdStreamEvents, useChatStreams } from "./chatStreams";
+import { chatMessages, sendChatTurn } from "./chatTurn";
 import { NODE_MARKDOWN } from "./Markdown";
 import { NO_PERSONA, personaMessages, personaPrompt, usePersonaStore } from "./personaStore";
-
-export const UNRESOLVED_MODEL = "The selected provider or model is no longer configured.";
-
-export function chatMessages(data: ChatNodeData): Message[] {
-  return Array.isArray(data.messages) ? data.messages : [];
-}
-
-function chatNode(nodeId: string): ChatFlowNode | undefined {
-  const node = useCanvasFlowStore.getState().nodes.find((candidate) => candidate.id === nodeId);
-  return node?.type === "chat" ? node : undefined;
-}
-
-/** The target of a node's model now, or null (after marking the node) when it is gone. */
-export function targetOrMarkError(nodeId: string, model: string | undefined) {
-  const target = resolveTarget(model || FALLBACK_MODEL_ID, useModelStore.getState().models, useCustomProviderStore.getState().providers);
-  if (!target) setNodeData(nodeId, { status: "error", errorMessage: UNRESOLVED_MODEL });
-  return target;
-}
-
-/** Appends the question and an empty answer in one change (one save); returns where they were put. */
-export function appendTurn(nodeId: string, question: string): number {
-  const before = chatMessages(chatNode(nodeId)?.data ?? ({} as ChatNodeData)).length;
-  useCanvasFlowStore.getState().updateNodeMessages(nodeId, { role: "user", content: question }, { role: "assistant", content: "" });
-  return before;
-}
-
-/** The node's messages without the turn put at `at` (a failed send), whatever came after it. */
-export function withoutTurn(messages: readonly Message[], at: number, question: string): Message[] {
-  const turn = messages.slice(at, at + 2);
-  const isTurn = turn.length === 2 && turn[0].role === "user" && turn[0].content === question && turn[1].role === "assistant";
-  return isTurn ? [...messages.slice(0, at), ...messages.slice(at + 2)] : [...messages];
-}
 
 function TokenRows({ rows, total, coloured }: { rows: Array<[string, number]>; total: number; coloured: boolean }) {
   return (
@@ -97,31 +66,17 @@ export const ChatNode = memoNode(function ChatNode({ id, type, data, selected }:
   const scrollRef = useScrollToBottom<HTMLDivElement>(messages);
 
   const send = async () => {
-    if (!input.trim() || useChatStreams.getState().streaming[id] !== undefined) return;
     const question = input;
-    const node = chatNode(id);
-    if (!node) return;
-    const target = targetOrMarkError(id, node.data.model);
-    if (!target) return;
-    const history = chatMessages(node.data);
-    const request = buildChatMessages(personaMessages(personaId, usePersonaStore.getState().personas), upstream, history, question);
-    const at = appendTurn(id, question);
-    setInput("");
-    if (history.length === 0) requestTitle(id, question, target);
-    try {
-      await streamChatAnswer({ nodeId: id, messages: request, target, onComplete: () => mounted.current && setInput("") });
-    } catch (error) {
-      console.error("Chat generation failed:", error);
-      const text = failureText(error);
-      useCanvasFlowStore.getState().setNodes((nodes) =>
-        nodes.map((candidate) =>
-          candidate.id === id && candidate.type === "chat"
-            ? { ...candidate, data: { ...candidate.data, messages: withoutTurn(chatMessages(candidate.data), at, question), status: "error", errorMessage: text } }
-            : candidate,
-        ),
-      );
-      if (mounted.current) setInput(question);
-    }
+    const outcome = await sendChatTurn({
+      nodeId: id,
+      question,
+      persona: personaMessages(personaId, usePersonaStore.getState().personas),
+      upstream,
+      onFailure: "rollBack",
+      onSent: () => setInput(""),
+      onComplete: () => mounted.current && setInput(""),
+    });
+    if (outcome === "failed" && mounted.current) setInput(question);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {

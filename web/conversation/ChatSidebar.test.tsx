@@ -105,6 +105,22 @@ describe("ChatSidebar", () => {
     ]);
   });
 
+  it("keeps a failed local server answer with the error mark after it", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    useModelStore.setState({ models: [{ id: "llama3", name: "llama3", provider: "ollama", modelId: "llama3", enabled: true }] });
+    vi.stubGlobal("fetch", vi.fn(async () => new Response('{"message":{"content":"half"}}\n{"error":"model crashed"}\n')));
+    useCanvasFlowStore.setState({ nodes: [chat("a", true, { model: "llama3" })], edges: [], currentCanvasId: "c1" });
+    render(<ChatSidebar />);
+    await ask("q2");
+    await waitFor(() => expect(dataOf("a").status).toBe("error"));
+    expect(dataOf("a").errorMessage).toBe("model crashed");
+    expect(messagesOf("a").slice(-2)).toEqual([
+      { role: "user", content: "q2" },
+      { role: "assistant", content: "half\n[Error connecting to Ollama]" },
+    ]);
+    vi.unstubAllGlobals();
+  });
+
   it("removes the chat and its edges at once", () => {
     useCanvasFlowStore.setState({
       nodes: [chat("a", true), chat("b", false)],

@@ -3,19 +3,17 @@
 // goes to the chat it was asked in, whatever is selected while it streams.
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { SendHorizontal, Trash2 } from "lucide-react";
-import { FALLBACK_MODEL_ID, LOCAL_PROVIDER_ID } from "@/providers/modelStore";
+import { FALLBACK_MODEL_ID } from "@/providers/modelStore";
 import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
 import { removeNode, setNodeData } from "@/workspace/nodes/nodeActions";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { ChatFlowNode } from "@/workspace/stores/types";
 import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom } from "./ChatControls";
-import { appendTurn, chatMessages, targetOrMarkError } from "./ChatNode";
-import { buildChatMessages, failureText, holdStreamEvents, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
+import { holdStreamEvents, useChatStreams } from "./chatStreams";
+import { chatMessages, sendChatTurn } from "./chatTurn";
 import { SIDEBAR_MARKDOWN } from "./Markdown";
 import { NO_PERSONA, personaMessages, usePersonaStore } from "./personaStore";
-
-export const LOCAL_FAILURE_MARK = "\n[Error connecting to Ollama]";
 
 function shownChat(nodes: readonly { selected?: boolean; type?: string }[]): ChatFlowNode | undefined {
   return nodes.find((node) => node.selected && node.type === "chat") as ChatFlowNode | undefined;
@@ -34,26 +32,16 @@ export function ChatSidebar() {
   const chatId = chat.id;
   const personaId = chat.data.personaId || NO_PERSONA;
 
-  const send = async () => {
-    if (!input.trim() || useChatStreams.getState().streaming[chatId] !== undefined) return;
-    const question = input;
-    const target = targetOrMarkError(chatId, chat.data.model);
-    if (!target) return;
-    const history = chatMessages(chat.data);
-    const request = buildChatMessages(personaMessages(personaId, usePersonaStore.getState().personas), [], history, question);
-    appendTurn(chatId, question);
-    setInput("");
-    if (history.length === 0) requestTitle(chatId, question, target);
-    try {
-      await streamChatAnswer({ nodeId: chatId, messages: request, target, onComplete: () => setInput("") });
-    } catch (error) {
-      console.error("Sidebar chat failed:", error);
-      const store = useCanvasFlowStore.getState();
-      // The question and the answer so far stay in the chat; the failure shows on the node.
-      if (target.providerId === LOCAL_PROVIDER_ID) store.appendToLastAssistant(chatId, LOCAL_FAILURE_MARK);
-      setNodeData(chatId, { status: "error", errorMessage: failureText(error) });
-    }
-  };
+  const send = () =>
+    sendChatTurn({
+      nodeId: chatId,
+      question: input,
+      persona: personaMessages(personaId, usePersonaStore.getState().personas),
+      upstream: [],
+      onFailure: "keep",
+      onSent: () => setInput(""),
+      onComplete: () => setInput(""),
+    });
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Enter" && !event.shiftKey) {

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import type { NodeProps } from "@xyflow/react";
 import { SendHorizontal } from "lucide-react";
+import { UNKNOWN_FAILURE } from "@/providers/failure";
 import { FALLBACK_MODEL_ID } from "@/providers/modelStore";
 import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
@@ -122,7 +123,7 @@ export const ChatNode = memoNode(function ChatNode({ id, type, data, selected }:
           {data.status === "error" && (
             <div data-testid="chat-error" className="mt-2 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 light:border-red-300 light:bg-red-50 light:text-red-800">
               <div className="font-semibold">Generation Failed</div>
-              <div className="line-clamp-3 text-xs mt-1">{data.errorMessage || "Unknown error occurred"}</div>
+              <div className="line-clamp-3 text-xs mt-1">{data.errorMessage || UNKNOWN_FAILURE}</div>
               <Button size="sm" variant="outline" className="mt-2 h-7" onClick={retry}>
                 Retry
               </Button>

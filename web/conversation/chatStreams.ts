@@ -198,16 +198,6 @@ export function buildChatMessages(
   return [...persona, ...upstream, ...history, { role: "user", content: question }].map(({ role, content }) => ({ role, content }));
 }
 
-/** The text shown for a failure: a text itself, else its message, else a fixed text. */
-export function failureText(failure: unknown): string {
-  if (typeof failure === "string") return failure;
-  if (failure && typeof failure === "object" && "message" in failure) {
-    const { message } = failure as { message: unknown };
-    if (typeof message === "string" && message !== "") return message;
-  }
-  return "Unknown error occurred";
-}
-
 /** The body of a local server chat request. */
 export function localChatBody(messages: readonly Message[], modelId: string): string {
   return JSON.stringify({ model: modelId, messages, stream: true });

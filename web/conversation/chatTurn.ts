@@ -6,7 +6,8 @@ import { FALLBACK_MODEL_ID, LOCAL_PROVIDER_ID, resolveTarget, useCustomProviderS
 import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { ChatFlowNode, ChatNodeData, Message } from "@/workspace/stores/types";
-import { buildChatMessages, failureText, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
+import { failureText, UNKNOWN_FAILURE } from "@/providers/failure";
+import { buildChatMessages, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
 
 export const UNRESOLVED_MODEL = "The selected provider or model is no longer configured.";
 /** Appended to a local server's answer that the sidebar keeps after a failure. */
@@ -70,7 +71,7 @@ export type TurnOutcome = "skipped" | "answered" | "failed";
 function leaveFailure(rule: TurnFailureRule, nodeId: string, at: number, question: string, providerId: string, error: unknown): void {
   if (rule === "rollBack") {
     console.error("Chat generation failed:", error);
-    const text = failureText(error);
+    const text = failureText(error, UNKNOWN_FAILURE);
     useCanvasFlowStore.getState().setNodes((nodes) =>
       nodes.map((candidate) =>
         candidate.id === nodeId && candidate.type === "chat"
@@ -82,7 +83,7 @@ function leaveFailure(rule: TurnFailureRule, nodeId: string, at: number, questio
   }
   console.error("Sidebar chat failed:", error);
   if (providerId === LOCAL_PROVIDER_ID) useCanvasFlowStore.getState().appendToLastAssistant(nodeId, LOCAL_FAILURE_MARK);
-  setNodeData(nodeId, { status: "error", errorMessage: failureText(error) });
+  setNodeData(nodeId, { status: "error", errorMessage: failureText(error, UNKNOWN_FAILURE) });
 }
 
 /** Sends one turn of the chat node `nodeId` and waits for its answer. */

@@ -7,7 +7,7 @@ import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
 import { GroupedModelMenu, PersonaMenu, type ModelGroup } from "@/conversation/ChatControls";
-import { failureText } from "@/conversation/chatStreams";
+import { failureText, UNKNOWN_FAILURE } from "@/providers/failure";
 import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
@@ -54,7 +54,7 @@ export function useGeneration() {
       updateMediaNode(canvasId, spec.nodeId, spec.type, (data) => spec.landed(answer, data));
     } catch (error) {
       console.error(spec.failureLog, error);
-      updateMediaNode(canvasId, spec.nodeId, spec.type, () => ({ status: "error", errorMessage: failureText(error) }));
+      updateMediaNode(canvasId, spec.nodeId, spec.type, () => ({ status: "error", errorMessage: failureText(error, UNKNOWN_FAILURE) }));
     } finally {
       busyRef.current = false;
       if (mounted.current) setBusy(false);
@@ -85,7 +85,7 @@ export function GenerationFailed({ nodeId, message }: { nodeId: string; message:
     // block keeps to the card's width and its Retry button stays inside the card.
     <div data-testid="generation-error" className="m-4 flex-1 min-w-0 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 light:border-red-300 light:bg-red-50 light:text-red-800 text-sm">
       <div className="font-semibold">Generation Failed</div>
-      <div className="line-clamp-3 wrap-anywhere text-xs mt-1">{message || "Unknown error occurred"}</div>
+      <div className="line-clamp-3 wrap-anywhere text-xs mt-1">{message || UNKNOWN_FAILURE}</div>
       <Button size="sm" variant="outline" className="mt-2 h-7" onClick={() => setNodeData(nodeId, { status: "idle", errorMessage: undefined })}>
         Retry
       </Button>

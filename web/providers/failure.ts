@@ -1,5 +1,8 @@
-// The text a settings view shows for a failure: a native command rejects with its error text,
-// the web view's fetch with an error object.
+// The text shown for a failure: a native command rejects with its error text, the web view's
+// fetch with an error object.
+
+/** What a node shows for a failure that carries no text. */
+export const UNKNOWN_FAILURE = "Unknown error occurred";
 
 /** Stands in for a key in any text shown or logged. */
 export const HIDDEN_KEY = "(hidden)";

@@ -4,7 +4,7 @@
 // written to the canvas once per animation frame, and the canvas is saved once at the end.
 import { create } from "zustand";
 import { listen, safeInvoke, type UnlistenFn } from "@/bridge/native";
-import type { ChatTarget } from "@/providers/modelStore";
+import { LOCAL_PROVIDER_ID, type ChatTarget } from "@/providers/modelStore";
 import { LINE_TOO_LONG, NdjsonLines } from "@/providers/localServer";
 import { localServerUrl } from "@/providers/origins";
 import { holdCoalescedSaves, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
@@ -12,7 +12,6 @@ import type { Message } from "@/workspace/stores/types";
 
 export const STREAM_TOKEN = "stream-token";
 export const STREAM_COMPLETE = "stream-complete";
-export const LOCAL_PROVIDER = "ollama";
 
 /** Where the answer of one send is written. */
 interface Run {
@@ -281,7 +280,7 @@ export async function streamChatAnswer({ nodeId, messages, target, onComplete }:
   const run = startRun(nodeId);
   run.onComplete = onComplete;
   try {
-    if (target.providerId === LOCAL_PROVIDER) {
+    if (target.providerId === LOCAL_PROVIDER_ID) {
       await streamLocal(run, messages, target.modelId).catch((error: unknown) => {
         console.error("Ollama chat failed:", error);
         throw error;

@@ -1,8 +1,8 @@
 // What the image and video nodes share: their model menus, the prompt they compose, the title
 // request, landing a result on the node that asked for it, and saving a shown file.
 import { safeInvoke } from "@/bridge/native";
+import { groupByProvider } from "@/providers/GroupedModelMenu";
 import type { ModelEntry } from "@/providers/modelStore";
-import { groupByProvider } from "@/conversation/ChatControls";
 import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
 import { formatContext } from "@/workspace/nodes/nodeHelpers";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";

@@ -155,6 +155,7 @@ describe("generating in the video node", () => {
     { name: "an empty answer", outcome: async () => "", shown: EMPTY_VIDEO_ANSWER },
     { name: "a rejection text", outcome: async () => Promise.reject("Unsupported video provider: x"), shown: "Unsupported video provider: x" },
     { name: "an error without a message", outcome: async () => Promise.reject({}), shown: "Unknown error occurred" },
+    { name: "an address on a host no provider uses", outcome: async () => "http://elsewhere.invalid/v.mp4", shown: 'Video node "n" holds a video address that is not https, blob or a video data URL.' },
   ])("shows $name on the node; Retry clears it and sends nothing", async ({ outcome, shown }) => {
     state.answer = (command) => (command === "generate_video" ? outcome() : Promise.resolve(null));
     open([videoNode("n", { images: ["data:video/mp4;base64,OLD"] })]);

@@ -4,6 +4,7 @@ import { safeInvoke } from "@/bridge/native";
 import { groupByProvider } from "@/providers/GroupedModelMenu";
 import type { ModelEntry } from "@/providers/modelStore";
 import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
+import { nodeDataProblem } from "@/workspace/canvasFiles/validate";
 import { formatContext } from "@/workspace/nodes/nodeHelpers";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, ImageNodeData, Message, VideoNodeData } from "@/workspace/stores/types";
@@ -67,7 +68,12 @@ export function updateMediaNode<T extends keyof MediaData>(
     nodes.map((node) => {
       if (node.id !== nodeId || node.type !== type) return node;
       const data = node.data as MediaData[T];
-      return { ...node, data: { ...data, ...change(data) } } as CanvasNode;
+      const next = { ...data, ...change(data) };
+      // A result the canvas could not open again is not kept: the node shows why instead.
+      const problem = nodeDataProblem(type, nodeId, next);
+      if (problem === null) return { ...node, data: next } as CanvasNode;
+      console.error("Result refused:", problem);
+      return { ...node, data: { ...data, status: "error", errorMessage: problem } } as CanvasNode;
     }),
   );
 }

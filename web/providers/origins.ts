@@ -33,6 +33,17 @@ export function providerOrigin(name: keyof ProviderOrigins): string {
   return typeof override === "string" && override !== "" ? override : BUILT_IN[name];
 }
 
+/** The origin of every provider, as `URL.origin` spells it: where the page may find what they made. */
+export function providerOrigins(): string[] {
+  return (Object.keys(BUILT_IN) as (keyof ProviderOrigins)[]).flatMap((name) => {
+    try {
+      return [new URL(providerOrigin(name)).origin];
+    } catch {
+      return [];
+    }
+  });
+}
+
 /** Where the local model server is when the user has not named another address. */
 export function defaultLocalServerUrl(): string {
   return providerOrigin("local_model_server");

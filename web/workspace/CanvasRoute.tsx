@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { ReactFlowProvider } from "@xyflow/react";
 import { toast } from "sonner";
+import { StoredCanvasNotice } from "./canvasFiles/StoredCanvasNotice";
 import { largeCanvasNotice } from "./canvasFiles/validate";
 import { CanvasView } from "./canvas/CanvasView";
 import { installFileDropGuard } from "./canvas/fileDropGuard";
@@ -40,6 +41,7 @@ export function CanvasRoute() {
       <ReactFlowProvider>
         <CanvasView />
       </ReactFlowProvider>
+      <StoredCanvasNotice />
     </div>
   );
 }

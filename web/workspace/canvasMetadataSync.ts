@@ -5,7 +5,8 @@ import { flushCanvasSave, useCanvasFlowStore } from "./stores/canvasFlowStore";
 import { useWorkspaceStore } from "./stores/workspaceStore";
 
 export function canvasMetadataSync(): void {
-  const nodesCount = useCanvasFlowStore((state) => state.nodes.length);
+  // Nodes the view cannot draw are still the canvas's.
+  const nodesCount = useCanvasFlowStore((state) => state.nodes.length + state.unshown.nodes.length);
   const currentCanvasId = useCanvasFlowStore((state) => state.currentCanvasId);
   const activeCanvasId = useWorkspaceStore((state) => state.activeCanvasId);
   const { pathname } = useLocation();

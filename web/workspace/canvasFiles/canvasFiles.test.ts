@@ -4,7 +4,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import type { CanvasNode } from "@/workspace/stores/types";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
-import { canvasFileName, DOWNLOAD_URL_LIFETIME_MS, exportCanvas } from "./exportCanvas";
+import { canvasFileName, DOWNLOAD_URL_LIFETIME_MS, exportCanvas, exportUnreadable } from "./exportCanvas";
 import { importCanvasFile, importCanvasText, MAX_IMPORT_BYTES } from "./importCanvas";
 import { MAX_CANVAS_EDGES, MAX_CANVAS_NODES } from "./validate";
 import "@/test/registrations";
@@ -211,5 +211,84 @@ describe("import", () => {
     Object.defineProperty(input, "files", { value: [new File([file({})], "c.json")] });
     await importCanvasFile({ target: input } as never);
     expect(ws().canvases[0].title).toBe("T (Imported)");
+  });
+});
+
+describe("what the app made imports again", () => {
+  const ORIGINS = "__ZIRVANTA_TEST_ORIGINS__";
+  const picture = "data:image/png;base64,AA==";
+  const chat = (id: string, data: Record<string, unknown>) => ({ id, type: "chat", data: { title: "Untitled", model: "gpt-4o", messages: [], ...data } });
+  const image = (id: string, data: Record<string, unknown>) => ({ id, type: "image", data: { title: "Image Gen", prompt: "p", images: [], model: "gemini-2.5-flash-image", status: "idle", ...data } });
+  const video = (id: string, data: Record<string, unknown>) => ({ id, type: "video", data: { title: "Video Gen", prompt: "p", videos: [], model: "veo-2.0-generate-001", status: "idle", ...data } });
+  const kinds = [
+    chat("answered", {
+      messages: [
+        { role: "user", content: [{ type: "text", text: "q" }, { type: "image_url", image_url: { url: picture } }] },
+        { role: "assistant", content: "a" },
+      ],
+      personaId: "default",
+      color: "#3b82f6",
+    }),
+    chat("failed-chat", { messages: [{ role: "user", content: "q" }], status: "error", errorMessage: "No key." }),
+    image("picture", { images: [picture, picture] }),
+    image("drawing", { status: "generating" }),
+    image("failed-picture", { status: "error", errorMessage: "Refused." }),
+    video("veo", { images: ["http://127.0.0.1:4101/v1beta/files/op1:download?alt=media", "https://generativelanguage.googleapis.com/v1beta/files/x:download?alt=media"] }),
+    video("sora", { model: "sora-1.0-turbo", images: ["http://127.0.0.1:4100/v1/videos/video_1/content"] }),
+    video("filming", { status: "generating" }),
+    video("failed-video", { status: "error", errorMessage: "The video job finished but returned no video address." }),
+    { id: "text", type: "text", data: { title: "Text Prompt", text: "t" } },
+    { id: "file", type: "file", data: { title: "a.txt", label: "note", file: { name: "a.txt", mimeType: "text/plain", dataUri: "data:text/plain;base64,aGk=", sizeBytes: 2 } } },
+    { id: "no-file", type: "file", data: { title: "File", label: "" } },
+  ].map((node, index) => ({
+    ...node,
+    position: { x: index * 450, y: 0 },
+    data: { id: node.id, ...node.data, _savedState: { style: { width: 384, height: 397 }, width: 384, height: 397 } },
+    style: { width: 384, height: 60 },
+    measured: { width: 384, height: 60 },
+    selected: index === 0,
+  })) as CanvasNode[];
+  const edges = [
+    { id: "xy-edge__text-answered", source: "text", target: "answered", type: "pulse", animated: false },
+    { id: "xy-edge__picture-sora", source: "picture", target: "sora", type: "pulse" },
+  ];
+
+  beforeEach(() => {
+    (window as unknown as Record<string, unknown>)[ORIGINS] = Object.freeze({ openai: "http://127.0.0.1:4100", gemini: "http://127.0.0.1:4101" });
+  });
+  afterEach(() => {
+    delete (window as unknown as Record<string, unknown>)[ORIGINS];
+  });
+
+  it("exports a canvas of every node kind in every state and imports it as the same canvas", async () => {
+    const id = ws().addCanvas();
+    ws().openCanvas(id);
+    flow().setNodes(kinds);
+    flow().setEdges(edges);
+    save.mockResolvedValue("/home/u/All.plinthar.json");
+    await exportCanvas();
+    const [, text] = writeTextFile.mock.calls[0] as [string, string];
+    importCanvasText(text);
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(flow().currentCanvasId).not.toBe(id);
+    expect(flow().nodes).toEqual(kinds);
+    expect(flow().edges).toEqual(edges);
+  });
+
+  it("saves a stored text that is not a canvas to a file as it is, and forgets it once saved", async () => {
+    const id = ws().addCanvas();
+    localStorage.setItem(`flow-data-${id}`, '{"nodes":[{"id":');
+    ws().openCanvas(id);
+    flow().addTextNode(0, 0);
+    save.mockResolvedValue(null);
+    await exportUnreadable();
+    expect(localStorage.getItem(`unreadable-flow-data-${id}`)).toBe('{"nodes":[{"id":');
+    save.mockResolvedValue("/home/u/Untitled Canvas.unreadable.txt");
+    await exportUnreadable();
+    expect(save).toHaveBeenLastCalledWith({ defaultPath: "Untitled Canvas.unreadable.txt", filters: [{ name: "Text", extensions: ["txt"] }] });
+    expect(writeTextFile).toHaveBeenCalledWith("/home/u/Untitled Canvas.unreadable.txt", '{"nodes":[{"id":');
+    expect(localStorage.getItem(`unreadable-flow-data-${id}`)).toBeNull();
+    expect(flow().unreadable).toBeNull();
+    expect(JSON.parse(localStorage.getItem(`flow-data-${id}`)!).nodes).toHaveLength(1);
   });
 });

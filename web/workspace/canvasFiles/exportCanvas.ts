@@ -40,27 +40,50 @@ export function downloadBlob(blob: Blob, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME_MS);
 }
 
-export async function exportCanvas(): Promise<void> {
-  flushCanvasSave();
-  const { nodes, edges, currentCanvasId } = useCanvasFlowStore.getState();
-  const title = canvasTitle(useWorkspaceStore.getState().canvases, currentCanvasId);
+/**
+ * Writes `text` to a file the user picks in the save dialog, or downloads it when the dialog or
+ * the write fails. Whether the text went anywhere (false: the dialog was cancelled).
+ */
+async function saveText(text: string, fileName: string, filter: { name: string; extensions: string[] }, type: string): Promise<boolean> {
   const { exportPath } = useSettingsStore.getState();
-  const file: CanvasExport = { version: 1, title, nodes, edges, exportedAt: new Date().toISOString() };
-  const fileName = canvasFileName(title);
-  const text = JSON.stringify(file, null, 2);
-
   try {
     const path = await save({
       defaultPath: exportPath ? `${exportPath}/${fileName}` : fileName,
-      filters: [{ name: "Plinthar Canvas", extensions: ["json"] }],
+      filters: [filter],
     });
-    if (!path) return;
+    if (!path) return false;
     const { writeTextFile } = await import("@/bridge/fs");
     await writeTextFile(path, text);
     toast.success("Canvas exported successfully", { description: lastPathPart(path) });
   } catch (error) {
     console.error("[Export] Failed", error);
-    downloadBlob(new Blob([text], { type: "application/json" }), fileName);
+    downloadBlob(new Blob([text], { type }), fileName);
     toast.success("Canvas exported", { description: `Downloaded as ${fileName}` });
   }
+  return true;
+}
+
+export async function exportCanvas(): Promise<void> {
+  flushCanvasSave();
+  const { nodes, edges, currentCanvasId } = useCanvasFlowStore.getState();
+  const title = canvasTitle(useWorkspaceStore.getState().canvases, currentCanvasId);
+  const file: CanvasExport = { version: 1, title, nodes, edges, exportedAt: new Date().toISOString() };
+  await saveText(JSON.stringify(file, null, 2), canvasFileName(title), { name: "Plinthar Canvas", extensions: ["json"] }, "application/json");
+}
+
+/** The file name of a canvas's unreadable stored text: not a canvas file, so not its ending. */
+export function unreadableFileName(title: string): string {
+  return canvasFileName(title).replace(CANVAS_FILE_ENDING, ".unreadable.txt");
+}
+
+/**
+ * Saves the open canvas's stored text that could not be read, as it is, to a file; once it is
+ * saved, the app forgets it.
+ */
+export async function exportUnreadable(): Promise<void> {
+  const { unreadable, currentCanvasId } = useCanvasFlowStore.getState();
+  if (!unreadable || !currentCanvasId) return;
+  const title = canvasTitle(useWorkspaceStore.getState().canvases, currentCanvasId);
+  const saved = await saveText(unreadable.text, unreadableFileName(title), { name: "Text", extensions: ["txt"] }, "text/plain");
+  if (saved && useCanvasFlowStore.getState().currentCanvasId === currentCanvasId) useCanvasFlowStore.getState().discardUnreadable();
 }

@@ -1,5 +1,6 @@
 // The shape a canvas must have before it is stored or drawn: a file from elsewhere (or a
 // damaged entry) must not crash the canvas or put a script address where an image belongs.
+import { providerOrigins } from "@/providers/origins";
 import { isPlainObject } from "@/storage/persisted";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 
@@ -70,8 +71,25 @@ function isMessage(message: unknown): boolean {
   return typeof content === "string" || (Array.isArray(content) && content.every(isContentPart));
 }
 
-function allMatch(list: unknown, pattern: RegExp): boolean {
-  return Array.isArray(list) && list.every((entry) => typeof entry === "string" && pattern.test(entry));
+/** Whether `address` is on the origin of a provider the page talks to (a test build's stand-ins included). */
+function fromProvider(address: string, origins: ReadonlySet<string>): boolean {
+  try {
+    return origins.has(new URL(address).origin);
+  } catch {
+    return false;
+  }
+}
+
+/** Every entry a text that `pattern` matches or that a provider handed out. */
+function allAccepted(list: unknown, pattern: RegExp): boolean {
+  if (!Array.isArray(list)) return false;
+  let origins: ReadonlySet<string> | null = null;
+  return list.every((entry) => {
+    if (typeof entry !== "string") return false;
+    if (pattern.test(entry)) return true;
+    origins ??= new Set(providerOrigins());
+    return fromProvider(entry, origins);
+  });
 }
 
 /** `style` with only the members the app writes; the same object when nothing goes. */
@@ -133,15 +151,18 @@ function withoutFields(data: Record<string, unknown>, bad: string[]): Record<str
   return repaired;
 }
 
-/** What is wrong with one node's data, or null. */
-function dataProblem(type: string, id: string, data: Record<string, unknown>): string | null {
+/**
+ * What is wrong with one node's data for a canvas to hold it, or null: the rule for a stored
+ * canvas, an imported file and every change a node makes to its own data.
+ */
+export function nodeDataProblem(type: string, id: string, data: Record<string, unknown>): string | null {
   if ("messages" in data && !(Array.isArray(data.messages) && data.messages.every(isMessage))) {
     return `Node ${quoted(id)} has messages that are not a list of chat messages.`;
   }
-  if (type === "image" && "images" in data && !allMatch(data.images, IMAGE_URL)) {
+  if (type === "image" && "images" in data && !allAccepted(data.images, IMAGE_URL)) {
     return `Image node ${quoted(id)} holds an image that is not an image data URL.`;
   }
-  if (type === "video" && "images" in data && !allMatch(data.images, VIDEO_URL)) {
+  if (type === "video" && "images" in data && !allAccepted(data.images, VIDEO_URL)) {
     return `Video node ${quoted(id)} holds a video address that is not https, blob or a video data URL.`;
   }
   if (type === "file" && data.file !== undefined) {
@@ -151,6 +172,53 @@ function dataProblem(type: string, id: string, data: Record<string, unknown>): s
     }
   }
   return null;
+}
+
+type NodeCheck = { ok: true; node: CanvasNode } | { ok: false; problem: string };
+type EdgeCheck = { ok: true; edge: CanvasEdge } | { ok: false; problem: string };
+
+/** One node of a canvas, checked against the ids of the nodes taken before it. */
+function checkNode(node: unknown, index: number, ids: ReadonlySet<string>, fields: FieldPolicy): NodeCheck {
+  const place = `Node ${index + 1}`;
+  if (!isPlainObject(node)) return { ok: false, problem: `${place} is not an object.` };
+  const { id, type, position, data } = node;
+  if (typeof id !== "string" || id === "") return { ok: false, problem: `${place} has no id.` };
+  if (ids.has(id)) return { ok: false, problem: `Two nodes share the id ${quoted(id)}.` };
+  if (typeof type !== "string") return { ok: false, problem: `Node ${quoted(id)} has no type.` };
+  if (!isPlainObject(position) || !isFiniteNumber(position.x) || !isFiniteNumber(position.y)) {
+    return { ok: false, problem: `Node ${quoted(id)} has no numeric position.` };
+  }
+  if (data !== undefined && !isPlainObject(data)) {
+    return { ok: false, problem: `Node ${quoted(id)} has data that is not an object.` };
+  }
+  const problem = nodeDataProblem(type, id, data ?? {});
+  if (problem) return { ok: false, problem };
+  let checkedData = data ?? {};
+  const bad = badTextFields(checkedData);
+  if (bad.length > 0) {
+    if (fields === "refuse") {
+      const expected = bad[0] === "file sizeBytes" ? "a number" : "a text";
+      return { ok: false, problem: `Node ${quoted(id)} has a ${bad[0]} that is not ${expected}.` };
+    }
+    console.warn(`Node ${quoted(id)}: dropped ${bad.join(", ")}, which could not be shown.`);
+    checkedData = withoutFields(checkedData, bad);
+  }
+  const cleaned = withoutForeignMembers(node, checkedData);
+  const unchanged = cleaned.data === data && Object.keys(cleaned).length === Object.keys(node).length && cleaned.style === node.style;
+  return { ok: true, node: (unchanged ? node : cleaned) as unknown as CanvasNode };
+}
+
+function checkEdge(edge: unknown, index: number): EdgeCheck {
+  if (!isPlainObject(edge) || typeof edge.id !== "string" || typeof edge.source !== "string" || typeof edge.target !== "string") {
+    return { ok: false, problem: `Edge ${index + 1} is not an object with a text id, source and target.` };
+  }
+  const foreign = EDGE_STYLE_MEMBERS.filter((key) => key in edge);
+  const badLabel = edge.label !== undefined && typeof edge.label !== "string";
+  if (foreign.length === 0 && !badLabel) return { ok: true, edge: edge as unknown as CanvasEdge };
+  const cleaned: Record<string, unknown> = { ...edge };
+  for (const key of foreign) delete cleaned[key];
+  if (badLabel) delete cleaned.label;
+  return { ok: true, edge: cleaned as unknown as CanvasEdge };
 }
 
 /**
@@ -166,55 +234,69 @@ export function checkCanvasData(value: unknown, fields: FieldPolicy = "refuse"):
   const ids = new Set<string>();
   const nodes: CanvasNode[] = [];
   for (const [index, node] of value.nodes.entries()) {
-    const place = `Node ${index + 1}`;
-    if (!isPlainObject(node)) return { ok: false, problem: `${place} is not an object.` };
-    const { id, type, position, data } = node;
-    if (typeof id !== "string" || id === "") return { ok: false, problem: `${place} has no id.` };
-    if (ids.has(id)) return { ok: false, problem: `Two nodes share the id ${quoted(id)}.` };
-    ids.add(id);
-    if (typeof type !== "string") return { ok: false, problem: `Node ${quoted(id)} has no type.` };
-    if (!isPlainObject(position) || !isFiniteNumber(position.x) || !isFiniteNumber(position.y)) {
-      return { ok: false, problem: `Node ${quoted(id)} has no numeric position.` };
-    }
-    if (data !== undefined && !isPlainObject(data)) {
-      return { ok: false, problem: `Node ${quoted(id)} has data that is not an object.` };
-    }
-    const problem = dataProblem(type, id, data ?? {});
-    if (problem) return { ok: false, problem };
-    let checkedData = data ?? {};
-    const bad = badTextFields(checkedData);
-    if (bad.length > 0) {
-      if (fields === "refuse") {
-        const expected = bad[0] === "file sizeBytes" ? "a number" : "a text";
-        return { ok: false, problem: `Node ${quoted(id)} has a ${bad[0]} that is not ${expected}.` };
-      }
-      console.warn(`Node ${quoted(id)}: dropped ${bad.join(", ")}, which could not be shown.`);
-      checkedData = withoutFields(checkedData, bad);
-    }
-    const cleaned = withoutForeignMembers(node, checkedData);
-    const unchanged = cleaned.data === data && Object.keys(cleaned).length === Object.keys(node).length && cleaned.style === node.style;
-    nodes.push((unchanged ? node : cleaned) as unknown as CanvasNode);
+    const checked = checkNode(node, index, ids, fields);
+    if (!checked.ok) return checked;
+    ids.add(checked.node.id);
+    nodes.push(checked.node);
   }
   const edges: CanvasEdge[] = [];
   for (const [index, edge] of value.edges.entries()) {
-    if (
-      !isPlainObject(edge) ||
-      typeof edge.id !== "string" ||
-      typeof edge.source !== "string" ||
-      typeof edge.target !== "string"
-    ) {
-      return { ok: false, problem: `Edge ${index + 1} is not an object with a text id, source and target.` };
-    }
-    const foreign = EDGE_STYLE_MEMBERS.filter((key) => key in edge);
-    const badLabel = edge.label !== undefined && typeof edge.label !== "string";
-    if (foreign.length === 0 && !badLabel) {
-      edges.push(edge as unknown as CanvasEdge);
-      continue;
-    }
-    const cleaned: Record<string, unknown> = { ...edge };
-    for (const key of foreign) delete cleaned[key];
-    if (badLabel) delete cleaned.label;
-    edges.push(cleaned as unknown as CanvasEdge);
+    const checked = checkEdge(edge, index);
+    if (!checked.ok) return checked;
+    edges.push(checked.edge);
   }
   return { ok: true, nodes, edges };
+}
+
+/** Stored records the canvas cannot draw, kept as they were stored so that every save writes them back. */
+export interface UnshownRecords {
+  nodes: readonly unknown[];
+  edges: readonly unknown[];
+}
+
+export const NO_UNSHOWN: UnshownRecords = Object.freeze({ nodes: Object.freeze([]), edges: Object.freeze([]) });
+
+export type StoredCanvasRead =
+  | { ok: true; nodes: CanvasNode[]; edges: CanvasEdge[]; unshown: UnshownRecords; problems: string[] }
+  | { ok: false; problem: string };
+
+/**
+ * Reads a stored canvas as the check above does, except that a node or edge it would refuse is
+ * set apart, unchanged, instead of refusing the canvas; so is an edge that joins a node set
+ * apart (its end is not drawn). Only a value without the two lists is refused.
+ */
+export function readStoredCanvas(value: unknown): StoredCanvasRead {
+  if (!isPlainObject(value) || !Array.isArray(value.nodes) || !Array.isArray(value.edges)) {
+    return { ok: false, problem: MISSING_LISTS };
+  }
+  const ids = new Set<string>();
+  const nodes: CanvasNode[] = [];
+  const unshownNodes: unknown[] = [];
+  const unshownIds = new Set<string>();
+  const problems: string[] = [];
+  for (const [index, node] of value.nodes.entries()) {
+    const checked = checkNode(node, index, ids, "drop");
+    if (checked.ok) {
+      ids.add(checked.node.id);
+      nodes.push(checked.node);
+      continue;
+    }
+    problems.push(checked.problem);
+    unshownNodes.push(node);
+    if (isPlainObject(node) && typeof node.id === "string") unshownIds.add(node.id);
+  }
+  for (const id of ids) unshownIds.delete(id);
+  const edges: CanvasEdge[] = [];
+  const unshownEdges: unknown[] = [];
+  for (const [index, edge] of value.edges.entries()) {
+    const checked = checkEdge(edge, index);
+    if (checked.ok && !unshownIds.has(checked.edge.source) && !unshownIds.has(checked.edge.target)) {
+      edges.push(checked.edge);
+      continue;
+    }
+    if (!checked.ok) problems.push(checked.problem);
+    unshownEdges.push(edge);
+  }
+  const unshown = unshownNodes.length === 0 && unshownEdges.length === 0 ? NO_UNSHOWN : { nodes: unshownNodes, edges: unshownEdges };
+  return { ok: true, nodes, edges, unshown, problems };
 }

@@ -1,6 +1,6 @@
 // The file node's rules: the size limit, the size text, the type icon, and whether a file fits.
 import { File, FileCode, FileImage, FileText, type LucideIcon } from "lucide-react";
-import { flowDataKey } from "@/workspace/stores/canvasFlowStore";
+import { canvasEntryText, flowDataKey, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { storageCost, storageRoomAfter } from "@/storage/storage";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 
@@ -32,7 +32,7 @@ export function fileSizeError(bytes: number): string | null {
  */
 export function storageFitError(canvasId: string, nodes: CanvasNode[], edges: CanvasEdge[]): string | null {
   const key = flowDataKey(canvasId);
-  const text = JSON.stringify({ nodes, edges });
+  const text = canvasEntryText(nodes, edges, useCanvasFlowStore.getState().unshown);
   const room = storageRoomAfter(key, text);
   if (room >= 0) return null;
   const needed = storageCost(key) + storageCost(text);

@@ -193,3 +193,91 @@ describe("coalesced writes", () => {
     expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("z");
   });
 });
+
+describe("a stored canvas the view cannot wholly draw", () => {
+  const ORIGINS = "__ZIRVANTA_TEST_ORIGINS__";
+  const VEO = "http://127.0.0.1:4101/v1beta/files/op1:download?alt=media";
+  const SORA = "http://127.0.0.1:4100/v1/videos/video_1/content";
+  const at = (id: string, type: string, data: Record<string, unknown>) => ({ id, type, position: { x: 0, y: 0 }, data: { id, title: id, ...data } });
+  const good = [
+    at("chat", "chat", { messages: [{ role: "user", content: "q" }, { role: "assistant", content: "a" }], model: "m" }),
+    at("image", "image", { prompt: "p", images: ["data:image/png;base64,AA=="], model: "m", status: "idle" }),
+    at("veo", "video", { prompt: "p", videos: [], images: [VEO], model: "veo-2.0-generate-001", status: "idle" }),
+    at("sora", "video", { prompt: "p", videos: [], images: [SORA], model: "sora-1.0-turbo", status: "idle" }),
+    at("text", "text", { text: "t" }),
+    at("file", "file", { label: "", file: { name: "a.txt", mimeType: "text/plain", dataUri: "data:text/plain;base64,aGk=", sizeBytes: 2 } }),
+  ];
+  const goodEdges = [{ id: "e1", source: "text", target: "chat", type: "pulse" }];
+
+  beforeEach(() => {
+    (window as unknown as Record<string, unknown>)[ORIGINS] = Object.freeze({ openai: "http://127.0.0.1:4100", gemini: "http://127.0.0.1:4101" });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    delete (window as unknown as Record<string, unknown>)[ORIGINS];
+  });
+
+  it.each<[string, unknown]>([
+    ["a video from a host no provider uses", at("bad", "video", { images: ["http://elsewhere.test/v.mp4"] })],
+    ["a picture that is a script address", at("bad", "image", { images: ["javascript:alert(1)"] })],
+    ["a file that is not a data URL", at("bad", "file", { file: { dataUri: "https://x" } })],
+    ["messages that are not a list", at("bad", "chat", { messages: "hi" })],
+    ["no numeric position", { ...at("bad", "text", {}), position: { x: "1" } }],
+    ["an id another node has", at("text", "text", { text: "second" })],
+    ["no id", { type: "text", position: { x: 0, y: 0 } }],
+    ["not an object", 7],
+  ])("opens with every good node when one holds %s, and every save writes that one back unchanged", (_case, broken) => {
+    const edgeToBroken = { id: "e2", source: "chat", target: "bad", type: "pulse" };
+    localStorage.setItem(KEY, JSON.stringify({ nodes: [...good, broken], edges: [...goodEdges, edgeToBroken] }));
+    open();
+    expect(store().nodes.map((node) => node.id)).toEqual(good.map((node) => node.id));
+    // An edge to the node set apart is not drawn; one to no node at all stays as before.
+    const setApart = (broken as { id?: unknown }).id === "bad";
+    expect(store().edges).toEqual(setApart ? goodEdges : [...goodEdges, edgeToBroken]);
+    expect(store().unshown.nodes).toEqual([broken]);
+    expect(console.error).toHaveBeenCalledWith("Corrupt save file", expect.anything());
+
+    store().addTextNode(5, 5);
+    const saved = JSON.parse(stored()!);
+    expect(saved.nodes).toHaveLength(good.length + 2);
+    expect(saved.nodes).toContainEqual(broken);
+    expect(saved.edges).toContainEqual(edgeToBroken);
+    for (const node of good) expect(saved.nodes).toContainEqual(node);
+
+    // Opened again, it is the same canvas with the same node set apart.
+    open("c2");
+    open();
+    expect(store().nodes).toHaveLength(good.length + 1);
+    expect(store().unshown.nodes).toEqual([broken]);
+  });
+
+  it("keeps an entry that is not a canvas aside at the next action and tells of it until the user discards it", () => {
+    localStorage.setItem(KEY, "{oops");
+    open();
+    store().addTextNode(1, 2);
+    expect(JSON.parse(stored()!).nodes).toHaveLength(1);
+    expect(localStorage.getItem("unreadable-flow-data-c1")).toBe("{oops");
+    open("c2");
+    open();
+    expect(store().unreadable).toEqual({ text: "{oops", keptAside: true });
+    expect(store().nodes).toHaveLength(1);
+    store().discardUnreadable();
+    expect(localStorage.getItem("unreadable-flow-data-c1")).toBeNull();
+    expect(store().unreadable).toBeNull();
+  });
+
+  it("writes nothing of the canvas while an unreadable entry finds no room to be kept aside", () => {
+    localStorage.setItem(KEY, "[1,");
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key.startsWith("unreadable-")) throw new DOMException("full", "QuotaExceededError");
+      setItem.call(this, key, value);
+    });
+    open();
+    expect(store().unreadable).toEqual({ text: "[1,", keptAside: false });
+    store().addTextNode(1, 2);
+    expect(stored()).toBe("[1,");
+    store().discardUnreadable();
+    expect(JSON.parse(stored()!).nodes).toHaveLength(1);
+  });
+});

@@ -3,8 +3,8 @@ import { addEdge, type Connection } from "@xyflow/react";
 import { v4 as uuidv4 } from "uuid";
 import { create } from "zustand";
 import { onBeforeClose } from "@/bridge/native";
-import { checkCanvasData } from "@/workspace/canvasFiles/validate";
-import { readStorage, writeStorage } from "@/storage/storage";
+import { NO_UNSHOWN, readStoredCanvas, type UnshownRecords } from "@/workspace/canvasFiles/validate";
+import { readStorage, removeStorage, writeStorage } from "@/storage/storage";
 import { nodeKind } from "@/workspace/nodes/registry";
 import type { CanvasEdge, CanvasNode, ChatFlowNode, Message } from "./types";
 
@@ -13,6 +13,21 @@ export const COALESCE_MS = 250;
 
 export function flowDataKey(canvasId: string): string {
   return `flow-data-${canvasId}`;
+}
+
+/** Where a canvas's stored text that could not be read waits until the user exports or discards it. */
+export function unreadableDataKey(canvasId: string): string {
+  return `unreadable-flow-data-${canvasId}`;
+}
+
+/**
+ * A stored text of the open canvas that could not be read as a canvas. `keptAside`: it is held
+ * under its own key, so the canvas saves as usual; otherwise (no room for a copy) it is still
+ * the canvas's entry, and nothing of the canvas is written until the user has chosen.
+ */
+export interface UnreadableData {
+  text: string;
+  keptAside: boolean;
 }
 
 type ListUpdate<T> = T[] | ((current: T[]) => T[]);
@@ -29,6 +44,10 @@ export interface CanvasFlowState {
   nodes: CanvasNode[];
   edges: CanvasEdge[];
   currentCanvasId: string | null;
+  /** What the open canvas's entry holds that the view cannot draw; written back with every save. */
+  unshown: UnshownRecords;
+  /** The open canvas's stored text that could not be read, until the user exports or discards it. */
+  unreadable: UnreadableData | null;
   setNodes: (update: ListUpdate<CanvasNode>, options?: SetNodesOptions) => void;
   setEdges: (update: ListUpdate<CanvasEdge>) => void;
   /** Adds a node of the registered kind of `type` (the fallback kind for any other type). */
@@ -44,6 +63,8 @@ export interface CanvasFlowState {
   updateNodeTitle: (nodeId: string, title: string) => void;
   loadCanvas: (canvasId: string) => void;
   saveCanvas: () => void;
+  /** Forgets the open canvas's unreadable text (the user exported it or chose to drop it). */
+  discardUnreadable: () => void;
 }
 
 function applyUpdate<T>(update: ListUpdate<T>, current: T[]): T[] {
@@ -68,11 +89,21 @@ function cancelPendingSave(): void {
   pendingSave = null;
 }
 
+/** The stored text of a canvas: its drawn records, then those it holds but cannot draw. */
+export function canvasEntryText(nodes: readonly CanvasNode[], edges: readonly CanvasEdge[], unshown: UnshownRecords = NO_UNSHOWN): string {
+  return JSON.stringify({
+    nodes: unshown.nodes.length > 0 ? [...nodes, ...unshown.nodes] : nodes,
+    edges: unshown.edges.length > 0 ? [...edges, ...unshown.edges] : edges,
+  });
+}
+
 function writeOpenCanvas(): void {
   cancelPendingSave();
-  const { currentCanvasId, nodes, edges } = useCanvasFlowStore.getState();
+  const { currentCanvasId, nodes, edges, unshown, unreadable } = useCanvasFlowStore.getState();
   if (!currentCanvasId) return;
-  writeStorage(flowDataKey(currentCanvasId), JSON.stringify({ nodes, edges }), { canvasId: currentCanvasId });
+  // The entry is the only copy of text nobody could read yet: it is not replaced unasked.
+  if (unreadable && !unreadable.keptAside) return;
+  writeStorage(flowDataKey(currentCanvasId), canvasEntryText(nodes, edges, unshown), { canvasId: currentCanvasId });
 }
 
 function scheduleSave(): void {
@@ -128,6 +159,8 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     nodes: [],
     edges: [],
     currentCanvasId: null,
+    unshown: NO_UNSHOWN,
+    unreadable: null,
     setNodes: (update, options) =>
       commit((state) => ({ nodes: applyUpdate(update, state.nodes) }), options?.coalesce === true),
     setEdges: (update) => commit((state) => ({ edges: applyUpdate(update, state.edges) })),
@@ -175,20 +208,49 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     saveCanvas: () => {
       if (get().currentCanvasId) writeOpenCanvas();
     },
+    discardUnreadable: () => {
+      const { currentCanvasId, unreadable } = get();
+      if (!currentCanvasId || !unreadable) return;
+      if (unreadable.keptAside) {
+        removeStorage(unreadableDataKey(currentCanvasId));
+        set({ unreadable: null });
+        return;
+      }
+      // The entry itself was unreadable; an older text kept aside, if any, is told about next.
+      set({ unreadable: keptAside(currentCanvasId) });
+      writeOpenCanvas();
+    },
   };
 });
 
-function readCanvasData(canvasId: string): { nodes: CanvasNode[]; edges: CanvasEdge[] } {
+type LoadedCanvas = Pick<CanvasFlowState, "nodes" | "edges" | "unshown" | "unreadable">;
+
+function keptAside(canvasId: string): UnreadableData | null {
+  const text = readStorage(unreadableDataKey(canvasId));
+  return text === null ? null : { text, keptAside: true };
+}
+
+/** An entry that is no canvas opens empty; its text is copied under a key of its own first. */
+function unreadableEntry(canvasId: string, text: string, error: unknown): LoadedCanvas {
+  console.error("Corrupt save file", error);
+  const earlier = readStorage(unreadableDataKey(canvasId));
+  const stored = earlier === text || (earlier === null && writeStorage(unreadableDataKey(canvasId), text).ok);
+  return { nodes: [], edges: [], unshown: NO_UNSHOWN, unreadable: { text, keptAside: stored } };
+}
+
+function readCanvasData(canvasId: string): LoadedCanvas {
   const text = readStorage(flowDataKey(canvasId));
-  if (!text) return { nodes: [], edges: [] };
+  if (!text) return { nodes: [], edges: [], unshown: NO_UNSHOWN, unreadable: keptAside(canvasId) };
+  let parsed: unknown;
   try {
-    const checked = checkCanvasData(JSON.parse(text), "drop");
-    if (!checked.ok) throw new Error(checked.problem);
-    return { nodes: checked.nodes, edges: checked.edges };
+    parsed = JSON.parse(text);
   } catch (error) {
-    console.error("Corrupt save file", error);
-    return { nodes: [], edges: [] };
+    return unreadableEntry(canvasId, text, error);
   }
+  const read = readStoredCanvas(parsed);
+  if (!read.ok) return unreadableEntry(canvasId, text, new Error(read.problem));
+  for (const problem of read.problems) console.error("Corrupt save file", new Error(problem));
+  return { nodes: read.nodes, edges: read.edges, unshown: read.unshown, unreadable: keptAside(canvasId) };
 }
 
 /**
@@ -203,7 +265,7 @@ export function isCanvasOpen(canvasId: string | null | undefined): canvasId is s
 export function unloadCanvas(canvasId: string): void {
   if (useCanvasFlowStore.getState().currentCanvasId !== canvasId) return;
   cancelPendingSave();
-  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
+  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null, unshown: NO_UNSHOWN, unreadable: null });
 }
 
 /** The edge list with a pulse edge for `connection`, unless one already joins the two nodes. */

@@ -2,7 +2,7 @@ import { v4 as uuidv4 } from "uuid";
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { readStorage, removeStorage, writeStorage } from "@/storage/storage";
-import { flowDataKey, flushCanvasSave, unloadCanvas, useCanvasFlowStore } from "./canvasFlowStore";
+import { flowDataKey, flushCanvasSave, unloadCanvas, unreadableDataKey, useCanvasFlowStore } from "./canvasFlowStore";
 import { isPlainObject, persistOptions, shallowMerge } from "@/storage/persisted";
 import type { CanvasEdge, CanvasMeta, CanvasNode } from "./types";
 
@@ -58,6 +58,7 @@ export const useWorkspaceStore = create<WorkspaceState>()(
         unloadCanvas(canvasId);
         const removed = removeStorage(flowDataKey(canvasId));
         if (!removed.ok) console.warn("Failed to delete canvas data from storage", removed.error);
+        removeStorage(unreadableDataKey(canvasId));
       },
       duplicateCanvas: (canvasId) => {
         const original = get().canvases.find((canvas) => canvas.id === canvasId);

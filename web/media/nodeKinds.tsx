@@ -4,11 +4,26 @@ import { Image, Video } from "lucide-react";
 import { plainFrame } from "@/workspace/nodes/frames";
 import type { AnyNodeKind, NodeKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/storage/persisted";
+import { allAccepted, quoted } from "@/workspace/canvasFiles/validate";
 import type { Message } from "@/workspace/stores/types";
 import { ImageNode } from "./ImageNode";
 import { VideoNode } from "./VideoNode";
 
 const MEDIA_SIZE = { width: 384, height: 397 };
+
+const IMAGE_URL = /^data:image\//i;
+const VIDEO_URL = /^(https:|blob:|data:video\/)/i;
+
+function imageDataProblem(id: string, data: Record<string, unknown>): string | null {
+  if (!("images" in data) || allAccepted(data.images, IMAGE_URL)) return null;
+  return `Image node ${quoted(id)} holds an image that is not an image data URL.`;
+}
+
+// A video node keeps its videos' addresses in `images`.
+function videoDataProblem(id: string, data: Record<string, unknown>): string | null {
+  if (!("images" in data) || allAccepted(data.images, VIDEO_URL)) return null;
+  return `Video node ${quoted(id)} holds a video address that is not https, blob or a video data URL.`;
+}
 
 /** The latest image with its prompt, once the node has one. */
 function imageContextMessages(node: Node): Message[] {
@@ -41,6 +56,7 @@ const imageKind: NodeKind<"image"> = {
   },
   menu: { label: "Image Node", icon: <Image className="w-4 h-4" />, order: 50 },
   context: imageContextMessages,
+  dataProblem: imageDataProblem,
 };
 
 const videoKind: NodeKind<"video"> = {
@@ -57,6 +73,7 @@ const videoKind: NodeKind<"video"> = {
     dialogDescription: "Permanently delete this video node?",
   },
   menu: { label: "Video Node", icon: <Video className="w-4 h-4" />, order: 60 },
+  dataProblem: videoDataProblem,
 };
 
 export const mediaNodeKinds: readonly AnyNodeKind[] = [imageKind, videoKind];

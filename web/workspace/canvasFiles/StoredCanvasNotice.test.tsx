@@ -24,7 +24,7 @@ describe("the notice over a stored canvas", () => {
     flow().loadCanvas("c1");
     render(<StoredCanvasNotice />);
     expect(screen.getByRole("alert")).toHaveTextContent(text);
-    flow().addTextNode(0, 0);
+    flow().addNode("text", 0, 0);
     expect(screen.getByRole("alert")).toHaveTextContent(text);
   });
 

@@ -46,10 +46,10 @@ function openFullCanvas(title: string) {
   const chat = flow().addChatNode(0, 0);
   flow().updateNodeMessages(chat, { role: "user", content: [{ type: "text", text: "q" }, { type: "image_url", image_url: { url: "data:image/png;base64,AA==" } }] });
   flow().updateNodeMessages(chat, { role: "assistant", content: "a" });
-  const image = flow().addImageNode(400, 0);
-  const video = flow().addVideoNode(800, 0);
-  const text = flow().addTextNode(0, 400);
-  const file = flow().addFileNode(400, 400);
+  const image = flow().addNode("image", 400, 0);
+  const video = flow().addNode("video", 800, 0);
+  const text = flow().addNode("text", 0, 400);
+  const file = flow().addNode("file", 400, 400);
   flow().setNodes((nodes) =>
     nodes.map((node) => {
       if (node.id === image) return { ...node, data: { ...node.data, images: ["data:image/png;base64,AA=="] } } as CanvasNode;
@@ -279,7 +279,7 @@ describe("what the app made imports again", () => {
     const id = ws().addCanvas();
     localStorage.setItem(`flow-data-${id}`, '{"nodes":[{"id":');
     ws().openCanvas(id);
-    flow().addTextNode(0, 0);
+    flow().addNode("text", 0, 0);
     save.mockResolvedValue(null);
     await exportUnreadable();
     expect(localStorage.getItem(`unreadable-flow-data-${id}`)).toBe('{"nodes":[{"id":');

@@ -2,6 +2,7 @@
 // damaged entry) must not crash the canvas or put a script address where an image belongs.
 import { providerOrigins } from "@/providers/origins";
 import { isPlainObject } from "@/storage/persisted";
+import { registeredKind } from "@/workspace/nodes/registry";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 
 export type CanvasDataCheck =
@@ -44,11 +45,10 @@ const STYLE_MEMBERS = new Set(["width", "height"]);
 // Edge members the app never writes and the view would apply to the drawing.
 const EDGE_STYLE_MEMBERS = ["style", "labelStyle", "labelBgStyle", "domAttributes"] as const;
 
-const IMAGE_URL = /^data:image\//i;
-const VIDEO_URL = /^(https:|blob:|data:video\/)/i;
-const DATA_URL = /^data:/i;
+export const DATA_URL = /^data:/i;
 
-function quoted(id: string): string {
+/** A node id as a problem text names it: quoted, and cut short when long. */
+export function quoted(id: string): string {
   return JSON.stringify(id.length > 40 ? `${id.slice(0, 40)}…` : id);
 }
 
@@ -81,7 +81,7 @@ function fromProvider(address: string, origins: ReadonlySet<string>): boolean {
 }
 
 /** Every entry a text that `pattern` matches or that a provider handed out. */
-function allAccepted(list: unknown, pattern: RegExp): boolean {
+export function allAccepted(list: unknown, pattern: RegExp): boolean {
   if (!Array.isArray(list)) return false;
   let origins: ReadonlySet<string> | null = null;
   return list.every((entry) => {
@@ -153,25 +153,14 @@ function withoutFields(data: Record<string, unknown>, bad: string[]): Record<str
 
 /**
  * What is wrong with one node's data for a canvas to hold it, or null: the rule for a stored
- * canvas, an imported file and every change a node makes to its own data.
+ * canvas, an imported file and every change a node makes to its own data. Messages pass on
+ * whatever the type, so every node's are checked; the rest is the node kind's own rule.
  */
 export function nodeDataProblem(type: string, id: string, data: Record<string, unknown>): string | null {
   if ("messages" in data && !(Array.isArray(data.messages) && data.messages.every(isMessage))) {
     return `Node ${quoted(id)} has messages that are not a list of chat messages.`;
   }
-  if (type === "image" && "images" in data && !allAccepted(data.images, IMAGE_URL)) {
-    return `Image node ${quoted(id)} holds an image that is not an image data URL.`;
-  }
-  if (type === "video" && "images" in data && !allAccepted(data.images, VIDEO_URL)) {
-    return `Video node ${quoted(id)} holds a video address that is not https, blob or a video data URL.`;
-  }
-  if (type === "file" && data.file !== undefined) {
-    const file = data.file;
-    if (!isPlainObject(file) || typeof file.dataUri !== "string" || !DATA_URL.test(file.dataUri)) {
-      return `File node ${quoted(id)} holds a file that is not a data URL.`;
-    }
-  }
-  return null;
+  return registeredKind(type)?.dataProblem?.(id, data) ?? null;
 }
 
 type NodeCheck = { ok: true; node: CanvasNode } | { ok: false; problem: string };

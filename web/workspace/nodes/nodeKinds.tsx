@@ -1,6 +1,7 @@
 // The workspace's own node kinds: the text prompt and the attached file.
 import type { Node } from "@xyflow/react";
 import { FileText, Type } from "lucide-react";
+import { DATA_URL, quoted } from "@/workspace/canvasFiles/validate";
 import { decodeDataUrlText } from "@/workspace/context/upstream";
 import { isPlainObject } from "@/storage/persisted";
 import type { Message } from "@/workspace/stores/types";
@@ -43,6 +44,12 @@ const textKind: NodeKind<"text"> = {
   menu: { label: "Text Node", icon: <Type className="w-4 h-4" />, order: 20 },
 };
 
+function fileDataProblem(id: string, data: Record<string, unknown>): string | null {
+  const { file } = data;
+  if (file === undefined || (isPlainObject(file) && typeof file.dataUri === "string" && DATA_URL.test(file.dataUri))) return null;
+  return `File node ${quoted(id)} holds a file that is not a data URL.`;
+}
+
 const fileKind: NodeKind<"file"> = {
   type: "file",
   component: FileNode,
@@ -53,6 +60,7 @@ const fileKind: NodeKind<"file"> = {
   frame: FILE_FRAME,
   menu: { label: "File Node", icon: <FileText className="w-4 h-4" />, order: 70 },
   context: fileContextMessages,
+  dataProblem: fileDataProblem,
 };
 
 export const workspaceNodeKinds: readonly AnyNodeKind[] = [textKind, fileKind];

@@ -66,6 +66,11 @@ export interface NodeKind<T extends CanvasNodeType = CanvasNodeType> {
   context?: (node: Node) => Message[];
   /** Shown along the canvas's left edge while a node of this kind is selected. */
   sidebar?: ComponentType;
+  /**
+   * What is wrong with a node's data of this kind for a canvas to hold it, or null. Loading,
+   * import and a node's own changes all ask it (see nodeDataProblem).
+   */
+  dataProblem?: (id: string, data: Record<string, unknown>) => string | null;
 }
 
 /** Any kind, whatever its type: the list the registry holds. */

@@ -41,7 +41,7 @@ describe("a full storage", () => {
     const id = ws().addCanvas();
     ws().updateCanvasMetadata(id, { title: "Plan" });
     flow().loadCanvas(id);
-    flow().addTextNode(0, 0);
+    flow().addNode("text", 0, 0);
     const lastGood = localStorage.getItem(`flow-data-${id}`);
     full = true;
     expect(() => {
@@ -71,8 +71,8 @@ describe("a full storage", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     full = true;
     act(() => {
-      flow().addTextNode(0, 0);
-      flow().addTextNode(1, 1);
+      flow().addNode("text", 0, 0);
+      flow().addNode("text", 1, 1);
     });
     expect(screen.getAllByRole("alert")).toHaveLength(1);
     expect(screen.getByRole("alert")).toHaveTextContent("“Plan”");
@@ -86,7 +86,7 @@ describe("a full storage", () => {
   it("refuses to list an import or a duplicate whose data was not stored", () => {
     const id = ws().addCanvas();
     flow().loadCanvas(id);
-    flow().addTextNode(0, 0);
+    flow().addNode("text", 0, 0);
     full = true;
     expect(ws().duplicateCanvas(id)).toBeNull();
     importCanvasText('{"title":"T","nodes":[],"edges":[]}');

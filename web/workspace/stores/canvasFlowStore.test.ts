@@ -34,14 +34,14 @@ afterEach(() => {
 
 describe("node records", () => {
   it.each([
-    ["addChatNode", '{"id":"u-1","type":"chat","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Untitled","messages":[],"model":"gemini-2.0-flash"},"style":{"width":384,"height":397}}'],
-    ["addImageNode", '{"id":"u-1","type":"image","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Image Gen","prompt":"","images":[],"model":"gemini-2.5-flash-image","status":"idle"},"style":{"width":384,"height":397}}'],
-    ["addTextNode", '{"id":"u-1","type":"text","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Text Prompt","text":""},"style":{"width":384,"height":248}}'],
-    ["addVideoNode", '{"id":"u-1","type":"video","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Video Gen","prompt":"","videos":[],"model":"veo-2.0-generate-001","status":"idle"},"style":{"width":384,"height":397}}'],
-    ["addFileNode", '{"id":"u-1","type":"file","position":{"x":10,"y":20},"data":{"id":"u-1","title":"File","label":""},"style":{"width":320,"height":220}}'],
-  ] as const)("%s stores exactly its record", (action, record) => {
+    ["chat", '{"id":"u-1","type":"chat","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Untitled","messages":[],"model":"gemini-2.0-flash"},"style":{"width":384,"height":397}}'],
+    ["image", '{"id":"u-1","type":"image","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Image Gen","prompt":"","images":[],"model":"gemini-2.5-flash-image","status":"idle"},"style":{"width":384,"height":397}}'],
+    ["text", '{"id":"u-1","type":"text","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Text Prompt","text":""},"style":{"width":384,"height":248}}'],
+    ["video", '{"id":"u-1","type":"video","position":{"x":10,"y":20},"data":{"id":"u-1","title":"Video Gen","prompt":"","videos":[],"model":"veo-2.0-generate-001","status":"idle"},"style":{"width":384,"height":397}}'],
+    ["file", '{"id":"u-1","type":"file","position":{"x":10,"y":20},"data":{"id":"u-1","title":"File","label":""},"style":{"width":320,"height":220}}'],
+  ] as const)("a new %s node stores exactly its record", (type, record) => {
     open();
-    expect(store()[action](10, 20)).toBe("u-1");
+    expect(store().addNode(type, 10, 20)).toBe("u-1");
     expect(stored()).toBe(`{"nodes":[${record}],"edges":[]}`);
   });
 
@@ -71,7 +71,7 @@ describe("actions", () => {
   const text: CanvasNode = { id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "T", text: "x" } };
 
   it("writes nothing before a canvas is loaded", () => {
-    store().addTextNode(1, 2);
+    store().addNode("text", 1, 2);
     expect(store().nodes).toHaveLength(1);
     expect(localStorage.length).toBe(0);
   });
@@ -237,7 +237,7 @@ describe("a stored canvas the view cannot wholly draw", () => {
     expect(store().unshown.nodes).toEqual([broken]);
     expect(console.error).toHaveBeenCalledWith("Corrupt save file", expect.anything());
 
-    store().addTextNode(5, 5);
+    store().addNode("text", 5, 5);
     const saved = JSON.parse(stored()!);
     expect(saved.nodes).toHaveLength(good.length + 2);
     expect(saved.nodes).toContainEqual(broken);
@@ -254,7 +254,7 @@ describe("a stored canvas the view cannot wholly draw", () => {
   it("keeps an entry that is not a canvas aside at the next action and tells of it until the user discards it", () => {
     localStorage.setItem(KEY, "{oops");
     open();
-    store().addTextNode(1, 2);
+    store().addNode("text", 1, 2);
     expect(JSON.parse(stored()!).nodes).toHaveLength(1);
     expect(localStorage.getItem("unreadable-flow-data-c1")).toBe("{oops");
     open("c2");
@@ -275,7 +275,7 @@ describe("a stored canvas the view cannot wholly draw", () => {
     });
     open();
     expect(store().unreadable).toEqual({ text: "[1,", keptAside: false });
-    store().addTextNode(1, 2);
+    store().addNode("text", 1, 2);
     expect(stored()).toBe("[1,");
     store().discardUnreadable();
     expect(JSON.parse(stored()!).nodes).toHaveLength(1);

@@ -52,11 +52,8 @@ export interface CanvasFlowState {
   setEdges: (update: ListUpdate<CanvasEdge>) => void;
   /** Adds a node of the registered kind of `type` (the fallback kind for any other type). */
   addNode: (type: string, x: number, y: number) => string;
+  /** A chat node: what the toolbar's Add Node and a connection dropped on the pane make. */
   addChatNode: (x: number, y: number) => string;
-  addImageNode: (x: number, y: number) => string;
-  addTextNode: (x: number, y: number) => string;
-  addVideoNode: (x: number, y: number) => string;
-  addFileNode: (x: number, y: number) => string;
   /** Appends `messages` to a chat node's conversation, in one change. */
   updateNodeMessages: (nodeId: string, ...messages: Message[]) => void;
   appendToLastAssistant: (nodeId: string, chunk: string) => void;
@@ -166,10 +163,6 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     setEdges: (update) => commit((state) => ({ edges: applyUpdate(update, state.edges) })),
     addNode: (type, x, y) => add(newNode(type, x, y)),
     addChatNode: (x, y) => add(newNode("chat", x, y)),
-    addImageNode: (x, y) => add(newNode("image", x, y)),
-    addTextNode: (x, y) => add(newNode("text", x, y)),
-    addVideoNode: (x, y) => add(newNode("video", x, y)),
-    addFileNode: (x, y) => add(newNode("file", x, y)),
     updateNodeMessages: (nodeId, ...messages) =>
       commit((state) => ({
         nodes: mapChatNode(state.nodes, nodeId, (node) => ({

@@ -38,7 +38,7 @@ describe("workspace store", () => {
     const other = ws().addCanvas();
     ws().setActiveCanvas(id);
     flow().loadCanvas(id);
-    flow().addTextNode(0, 0);
+    flow().addNode("text", 0, 0);
     flow().appendToLastAssistant("none", "late");
     ws().deleteCanvas(id);
     expect(ws().canvases.map((c) => c.id)).toEqual([other]);
@@ -106,7 +106,7 @@ describe("canvasMetadataSync", () => {
     );
     expect(ws().canvases[0].updatedAt).toBe("2000-01-01T00:00:00.000Z");
     act(() => flow().loadCanvas(id));
-    act(() => void flow().addTextNode(0, 0));
+    act(() => void flow().addNode("text", 0, 0));
     expect(ws().canvases[0].nodesCount).toBe(1);
     const updated = ws().canvases[0].updatedAt;
     expect(updated).not.toBe("2000-01-01T00:00:00.000Z");

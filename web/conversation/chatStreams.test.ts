@@ -13,6 +13,7 @@ import {
   STREAM_TOKEN,
   useChatStreams,
 } from "./chatStreams";
+import { appendToLastAssistant } from "./chatMutations";
 import "@/test/registrations";
 
 // Flushes happen only when the test says a frame has passed.
@@ -52,7 +53,12 @@ const hosted = { providerId: "openai", modelId: "gpt-x" };
 const flushAll = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 let bridge: FakeBridge;
-let appends: ReturnType<typeof vi.spyOn>;
+// The real append, watched: how many writes a stream makes.
+vi.mock("./chatMutations", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./chatMutations")>();
+  return { ...actual, appendToLastAssistant: vi.fn(actual.appendToLastAssistant) };
+});
+const appends = vi.mocked(appendToLastAssistant);
 
 beforeEach(() => {
   frames = [];
@@ -62,7 +68,7 @@ beforeEach(() => {
   });
   resetStorageForTests();
   useCanvasFlowStore.setState({ nodes: [chat("a"), chat("b")], edges: [], currentCanvasId: "c1" });
-  appends = vi.spyOn(useCanvasFlowStore.getState(), "appendToLastAssistant");
+  appends.mockClear();
 });
 
 afterEach(() => {

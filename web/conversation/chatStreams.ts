@@ -9,6 +9,7 @@ import { LINE_TOO_LONG, NdjsonLines } from "@/providers/localServer";
 import { localServerUrl } from "@/providers/origins";
 import { holdCoalescedSaves, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { Message } from "@/workspace/stores/types";
+import { appendToLastAssistant } from "./chatMutations";
 
 export const STREAM_TOKEN = "stream-token";
 export const STREAM_COMPLETE = "stream-complete";
@@ -80,9 +81,8 @@ function flushRun(run: Run): void {
   if (!run.pending) return;
   const text = run.pending;
   run.pending = "";
-  const store = useCanvasFlowStore.getState();
   // An answer that outlives its canvas (another one was opened) is not written into the new one.
-  if (store.currentCanvasId === run.canvasId) store.appendToLastAssistant(run.nodeId, text);
+  if (useCanvasFlowStore.getState().currentCanvasId === run.canvasId) appendToLastAssistant(run.nodeId, text);
 }
 
 function addPiece(run: Run, piece: string): void {

@@ -8,6 +8,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { ChatFlowNode, ChatNodeData, Message } from "@/workspace/stores/types";
 import { failureText, UNKNOWN_FAILURE } from "@/providers/failure";
 import { buildChatMessages, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
+import { appendToLastAssistant, updateNodeMessages } from "./chatMutations";
 
 export const UNRESOLVED_MODEL = "The selected provider or model is no longer configured.";
 /** Appended to a local server's answer that the sidebar keeps after a failure. */
@@ -32,7 +33,7 @@ export function targetOrMarkError(nodeId: string, model: string | undefined) {
 /** Appends the question and an empty answer in one change (one save); returns where they were put. */
 export function appendTurn(nodeId: string, question: string): number {
   const before = chatMessages(chatNode(nodeId)?.data ?? ({} as ChatNodeData)).length;
-  useCanvasFlowStore.getState().updateNodeMessages(nodeId, { role: "user", content: question }, { role: "assistant", content: "" });
+  updateNodeMessages(nodeId, { role: "user", content: question }, { role: "assistant", content: "" });
   return before;
 }
 
@@ -82,7 +83,7 @@ function leaveFailure(rule: TurnFailureRule, nodeId: string, at: number, questio
     return;
   }
   console.error("Sidebar chat failed:", error);
-  if (providerId === LOCAL_PROVIDER_ID) useCanvasFlowStore.getState().appendToLastAssistant(nodeId, LOCAL_FAILURE_MARK);
+  if (providerId === LOCAL_PROVIDER_ID) appendToLastAssistant(nodeId, LOCAL_FAILURE_MARK);
   setNodeData(nodeId, { status: "error", errorMessage: failureText(error, UNKNOWN_FAILURE) });
 }
 

@@ -44,8 +44,11 @@ function openFullCanvas(title: string) {
   ws().setActiveCanvas(id);
   flow().loadCanvas(id);
   const chat = flow().addChatNode(0, 0);
-  flow().updateNodeMessages(chat, { role: "user", content: [{ type: "text", text: "q" }, { type: "image_url", image_url: { url: "data:image/png;base64,AA==" } }] });
-  flow().updateNodeMessages(chat, { role: "assistant", content: "a" });
+  const messages = [
+    { role: "user", content: [{ type: "text", text: "q" }, { type: "image_url", image_url: { url: "data:image/png;base64,AA==" } }] },
+    { role: "assistant", content: "a" },
+  ];
+  flow().setNodes((nodes) => nodes.map((node) => (node.id === chat ? ({ ...node, data: { ...node.data, messages } } as CanvasNode) : node)));
   const image = flow().addNode("image", 400, 0);
   const video = flow().addNode("video", 800, 0);
   const text = flow().addNode("text", 0, 400);

@@ -5,6 +5,7 @@ import { importCanvasText } from "@/workspace/canvasFiles/importCanvas";
 import { flushCanvasSave, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import { useSettingsStore } from "@/workspace/stores/settingsStore";
 import { useWorkspaceStore } from "@/workspace/stores/workspaceStore";
+import type { CanvasNode, Message } from "@/workspace/stores/types";
 import { readStorage, resetStorageForTests, useStorageWarningStore } from "@/storage/storage";
 import { StorageWarning } from "./StorageWarning";
 import "@/test/registrations";
@@ -46,9 +47,10 @@ describe("a full storage", () => {
     full = true;
     expect(() => {
       const chat = flow().addChatNode(5, 5);
-      flow().updateNodeMessages(chat, { role: "user", content: "hi" });
-      flow().updateNodeMessages(chat, { role: "assistant", content: "" });
-      flow().appendToLastAssistant(chat, "answer");
+      const withMessages = (messages: Message[]) => (nodes: CanvasNode[]) =>
+        nodes.map((node) => (node.id === chat ? ({ ...node, data: { ...node.data, messages } } as CanvasNode) : node));
+      flow().setNodes(withMessages([{ role: "user", content: "hi" }, { role: "assistant", content: "" }]));
+      flow().setNodes(withMessages([{ role: "user", content: "hi" }, { role: "assistant", content: "answer" }]), { coalesce: true });
       flushCanvasSave();
       flow().updateNodeTitle(chat, "T");
       ws().addCanvas();

@@ -1,36 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetStorageForTests } from "@/storage/storage";
-import {
-  COALESCE_MS,
-  connectNodes,
-  flushCanvasSave,
-  isCanvasOpen,
-  useCanvasFlowStore,
-  type CanvasFlowState,
-} from "./canvasFlowStore";
+import { KEY, open, store, stored, useCanvasStoreTestHooks } from "@/test/canvasStore";
+import { COALESCE_MS, connectNodes, isCanvasOpen } from "./canvasFlowStore";
 import { useSettingsStore } from "./settingsStore";
 import type { CanvasEdge, CanvasNode } from "./types";
 import "@/test/registrations";
 
 vi.mock("uuid", () => ({ v4: () => "u-1" }));
 
-const KEY = "flow-data-c1";
-const store = () => useCanvasFlowStore.getState();
-const stored = () => localStorage.getItem(KEY);
-
-function open(canvasId = "c1") {
-  store().loadCanvas(canvasId);
-}
-
-beforeEach(() => {
-  useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null });
-  resetStorageForTests();
-});
-afterEach(() => {
-  flushCanvasSave();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+useCanvasStoreTestHooks();
 
 describe("node records", () => {
   it.each([
@@ -66,8 +43,6 @@ describe("node records", () => {
 });
 
 describe("actions", () => {
-  const chat = (messages: unknown[]): CanvasNode =>
-    ({ id: "n", type: "chat", position: { x: 0, y: 0 }, data: { id: "n", title: "t", messages, model: "m" } }) as CanvasNode;
   const text: CanvasNode = { id: "t", type: "text", position: { x: 0, y: 0 }, data: { id: "t", title: "T", text: "x" } };
 
   it("writes nothing before a canvas is loaded", () => {
@@ -111,28 +86,6 @@ describe("actions", () => {
     expect(stored()).toBe(text);
   });
 
-  it.each<[string, (s: CanvasFlowState) => void, unknown[]]>([
-    ["appends to the last assistant message", (s) => s.appendToLastAssistant("n", "lo"), [{ role: "user", content: "q" }, { role: "assistant", content: "hello" }]],
-    ["appends a message", (s) => s.updateNodeMessages("n", { role: "user", content: "z" }), [{ role: "user", content: "q" }, { role: "assistant", content: "hel" }, { role: "user", content: "z" }]],
-  ])("%s of a chat node", (_case, act, expected) => {
-    open();
-    store().setNodes([chat([{ role: "user", content: "q" }, { role: "assistant", content: "hel" }]), text]);
-    act(store());
-    flushCanvasSave();
-    expect(store().nodes[0].data).toMatchObject({ messages: expected });
-    expect(JSON.parse(stored()!).nodes[0].data.messages).toEqual(expected);
-  });
-
-  it("leaves messages alone when the last one is the user's, and text nodes alone", () => {
-    open();
-    const before = [chat([{ role: "user", content: "q" }]), text];
-    store().setNodes(before);
-    store().appendToLastAssistant("n", "x");
-    store().updateNodeMessages("t", { role: "user", content: "z" });
-    expect(store().nodes[0].data).toEqual(before[0].data);
-    expect(store().nodes[1]).toBe(before[1]);
-  });
-
   it("sets the title of any node type", () => {
     open();
     store().setNodes([text]);
@@ -158,15 +111,6 @@ describe("coalesced writes", () => {
     ]);
   });
 
-  it("writes streamed pieces once, within the coalescing time", () => {
-    const setItem = vi.spyOn(Storage.prototype, "setItem");
-    for (const piece of ["a", "b", "c"]) store().appendToLastAssistant("n", piece);
-    expect(setItem).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(COALESCE_MS);
-    expect(setItem).toHaveBeenCalledTimes(1);
-    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("abc");
-  });
-
   it("writes drag steps once, and any other action at once with them", () => {
     const setItem = vi.spyOn(Storage.prototype, "setItem");
     const move = (x: number) => (nodes: CanvasNode[]) => nodes.map((node) => ({ ...node, position: { x, y: 0 } }));
@@ -177,20 +121,6 @@ describe("coalesced writes", () => {
     expect(JSON.parse(stored()!).nodes[0]).toMatchObject({ position: { x: 9 }, data: { title: "T" } });
     vi.advanceTimersByTime(COALESCE_MS);
     expect(setItem).toHaveBeenCalledTimes(1);
-  });
-
-  it("writes a pending save before another canvas is loaded, under the first canvas's key", () => {
-    store().appendToLastAssistant("n", "z");
-    open("c2");
-    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("z");
-    expect(localStorage.getItem("flow-data-c2")).toBeNull();
-  });
-
-  it.each(["pagehide", "close"])("writes a pending save on %s", (trigger) => {
-    store().appendToLastAssistant("n", "z");
-    if (trigger === "pagehide") window.dispatchEvent(new Event("pagehide"));
-    else (window as unknown as { __ZIRVANTA_BEFORE_CLOSE__: () => void }).__ZIRVANTA_BEFORE_CLOSE__();
-    expect(JSON.parse(stored()!).nodes[0].data.messages[0].content).toBe("z");
   });
 });
 

@@ -6,7 +6,7 @@ import { onBeforeClose } from "@/bridge/native";
 import { NO_UNSHOWN, readStoredCanvas, type UnshownRecords } from "@/workspace/canvasFiles/validate";
 import { readStorage, removeStorage, writeStorage } from "@/storage/storage";
 import { nodeKind } from "@/workspace/nodes/registry";
-import type { CanvasEdge, CanvasNode, ChatFlowNode, Message } from "./types";
+import type { CanvasEdge, CanvasNode } from "./types";
 
 /** A trailing write of coalesced changes happens at most this long after the first of them. */
 export const COALESCE_MS = 250;
@@ -54,9 +54,6 @@ export interface CanvasFlowState {
   addNode: (type: string, x: number, y: number) => string;
   /** A chat node: what the toolbar's Add Node and a connection dropped on the pane make. */
   addChatNode: (x: number, y: number) => string;
-  /** Appends `messages` to a chat node's conversation, in one change. */
-  updateNodeMessages: (nodeId: string, ...messages: Message[]) => void;
-  appendToLastAssistant: (nodeId: string, chunk: string) => void;
   updateNodeTitle: (nodeId: string, title: string) => void;
   loadCanvas: (canvasId: string) => void;
   saveCanvas: () => void;
@@ -72,10 +69,6 @@ function newNode(type: string, x: number, y: number): CanvasNode {
   const kind = nodeKind(type);
   const id = uuidv4();
   return { id, type: kind.type, position: { x, y }, data: { id, ...kind.defaults() }, style: { ...kind.size } } as CanvasNode;
-}
-
-function mapChatNode(nodes: CanvasNode[], nodeId: string, change: (node: ChatFlowNode) => ChatFlowNode): CanvasNode[] {
-  return nodes.map((node) => (node.id === nodeId && node.type === "chat" ? change(node) : node));
 }
 
 let pendingSave: { canvasId: string; timer: ReturnType<typeof setTimeout> | null } | null = null;
@@ -163,27 +156,6 @@ export const useCanvasFlowStore = create<CanvasFlowState>()((set, get) => {
     setEdges: (update) => commit((state) => ({ edges: applyUpdate(update, state.edges) })),
     addNode: (type, x, y) => add(newNode(type, x, y)),
     addChatNode: (x, y) => add(newNode("chat", x, y)),
-    updateNodeMessages: (nodeId, ...messages) =>
-      commit((state) => ({
-        nodes: mapChatNode(state.nodes, nodeId, (node) => ({
-          ...node,
-          data: { ...node.data, messages: [...(node.data.messages ?? []), ...messages] },
-        })),
-      })),
-    appendToLastAssistant: (nodeId, chunk) =>
-      commit(
-        (state) => ({
-          nodes: mapChatNode(state.nodes, nodeId, (node) => {
-            const messages = [...(node.data.messages ?? [])];
-            const last = messages[messages.length - 1];
-            if (last?.role === "assistant" && typeof last.content === "string") {
-              messages[messages.length - 1] = { ...last, content: last.content + chunk };
-            }
-            return { ...node, data: { ...node.data, messages } };
-          }),
-        }),
-        true,
-      ),
     // A title that comes while an answer streams is saved with the answer.
     updateNodeTitle: (nodeId, title) =>
       commit(

@@ -39,7 +39,7 @@ describe("workspace store", () => {
     ws().setActiveCanvas(id);
     flow().loadCanvas(id);
     flow().addNode("text", 0, 0);
-    flow().appendToLastAssistant("none", "late");
+    flow().setNodes((nodes) => [...nodes], { coalesce: true });
     ws().deleteCanvas(id);
     expect(ws().canvases.map((c) => c.id)).toEqual([other]);
     expect(ws().activeCanvasId).toBeNull();

@@ -30,6 +30,7 @@ try {
 
   const stream = await page.evaluate(async () => {
     const { useCanvasFlowStore, flushCanvasSave } = await import("/workspace/stores/canvasFlowStore.ts");
+    const { appendToLastAssistant } = await import("/conversation/chatMutations.ts");
     const store = useCanvasFlowStore;
     const fileBytes = 2 * 1024 * 1024;
     const binary = "x".repeat(fileBytes);
@@ -65,7 +66,7 @@ try {
       writes = 0;
       const started = performance.now();
       for (let i = 0; i < 5000; i++) {
-        store.getState().appendToLastAssistant("chat", "word ");
+        appendToLastAssistant("chat", "word ");
         if (pacedMs) await new Promise((resolve) => setTimeout(resolve, pacedMs));
         else if (i % 50 === 49) await nextTurn();
       }

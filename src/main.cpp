@@ -20,22 +20,15 @@
 #include "net/http.hpp"
 #include "platform/app.hpp"
 #include "platform/services/services.hpp"
+#include "test_build.hpp"
 #ifdef ZIRVANTA_TEST_BUILD
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string_view>
 #include <thread>
 
-#include "platform/services/test_hooks.hpp"
 #include "platform/tasks.hpp"
 #endif
 
-namespace {
-
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+namespace zirvanta {
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "zirvanta: %s\n", message.c_str());
@@ -43,114 +36,11 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
   std::_Exit(101);
 }
 
-struct TestSwitches {
-  bool automation = false;
-  bool fail_context = false;
-  bool close_while_busy = false;
-  bool report_first_paint = false;
-  bool unique = false;
-  bool no_web_extension = false;
-#ifdef ZIRVANTA_TEST_BUILD
-  zirvanta::platform::test_hooks::Settings hooks;
-  std::string provider_origins_file;
-  std::string bare_page_dir;
-  long stall_seconds = 0;  // 0: the transport's own
-  std::string page_script_file;
-#endif
-};
+}  // namespace zirvanta
 
-TestSwitches read_test_switches([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-  TestSwitches switches;
-#ifdef ZIRVANTA_TEST_BUILD
-  // Test builds only; the shipped program reads no arguments.
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--automation") switches.automation = true;
-    if (arg == "--test-fail-context") switches.fail_context = true;
-    if (arg == "--test-close-while-busy") switches.close_while_busy = true;
-    if (arg == "--bench-first-paint") switches.report_first_paint = true;
-    if (arg == "--test-unique") switches.unique = true;
-    // Bytes answers take the app scheme's token fetch, as when the web process has no extension.
-    if (arg == "--test-no-web-extension") switches.no_web_extension = true;
-    // Native dialogs answered from a file, and desktop hand-overs recorded instead of made.
-    if (arg.rfind("--test-dialog-answers=", 0) == 0) switches.hooks.answers_file = arg.substr(22);
-    if (arg.rfind("--test-record=", 0) == 0) switches.hooks.record_file = arg.substr(14);
-    // Provider origins of fake servers, as a JSON object (see net::override_endpoints).
-    if (arg.rfind("--test-provider-origins=", 0) == 0) switches.provider_origins_file = arg.substr(24);
-    // A built page served under /bare/, for benchmarks that compare the app with it.
-    if (arg.rfind("--bench-bare-page=", 0) == 0) switches.bare_page_dir = arg.substr(18);
-    // A provider that stops sending gives up after this many seconds instead of minutes.
-    if (arg.rfind("--test-stall-seconds=", 0) == 0) switches.stall_seconds = std::atol(std::string(arg.substr(21)).c_str());
-    // A benchmark's probes, run in every page before the page's own scripts.
-    if (arg.rfind("--bench-page-script=", 0) == 0) switches.page_script_file = arg.substr(20);
-  }
-  zirvanta::platform::test_hooks::configure(switches.hooks);
-#endif
-  return switches;
-}
+namespace {
 
-#ifdef ZIRVANTA_TEST_BUILD
-std::string read_test_file(const std::string& file, const std::string& what) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) fatal("the " + what + " " + file + " cannot be read");
-  return text.str();
-}
-
-zirvanta::net::ProviderEndpoints read_test_provider_origins(const std::string& file) {
-  auto endpoints = zirvanta::net::override_endpoints({}, read_test_file(file, "provider origins file"));
-  if (!endpoints) fatal("the provider origins file " + file + ": " + endpoints.error());
-  return *endpoints;
-}
-
-// The page's own requests to provider origins read them from here in a test build; a shipped
-// page never finds this global and uses its built-in origins.
-zirvanta::platform::Service test_provider_origins_script(const zirvanta::net::ProviderEndpoints& endpoints) {
-  return {"test-provider-origins",
-          {"window.__ZIRVANTA_TEST_ORIGINS__ = Object.freeze(" + zirvanta::net::endpoints_json(endpoints) + ");"},
-          [](const std::string&, zirvanta::platform::CommandCall call, const zirvanta::platform::CallScope&,
-             zirvanta::platform::ServiceHost&) {
-            call.reply.reject("the test provider origins have no operations");
-          }};
-}
-
-// The embedded assets, with the files of one folder read at start and served under /bare/.
-class WithBarePage final : public zirvanta::platform::Assets {
- public:
-  WithBarePage(std::unique_ptr<zirvanta::platform::Assets> app, const std::string& dir) : app_(std::move(app)) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-      if (!it->is_regular_file()) continue;
-      std::ifstream in(it->path(), std::ios::binary);
-      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      files_["/bare/" + fs::relative(it->path(), dir).generic_string()] = std::move(bytes);
-    }
-    if (error || files_.empty()) fatal("the bare page folder " + dir + " cannot be read");
-  }
-
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    if (!path.starts_with("/bare/")) return app_->get(path);
-    auto found = files_.find(std::string(path));
-    if (found == files_.end()) return std::nullopt;
-    return found->second;
-  }
-  std::vector<std::pair<std::string_view, std::string_view>> list() const override { return app_->list(); }
-  std::vector<std::string> csp_hashes(std::string_view html_path) const override { return app_->csp_hashes(html_path); }
-
- private:
-  std::unique_ptr<zirvanta::platform::Assets> app_;
-  std::map<std::string, std::vector<std::uint8_t>> files_;
-};
-
-zirvanta::platform::Service bench_page_script(const std::string& file) {
-  return {"bench-page-script",
-          {read_test_file(file, "page script")},
-          [](const std::string&, zirvanta::platform::CommandCall call, const zirvanta::platform::CallScope&,
-             zirvanta::platform::ServiceHost&) { call.reply.reject("the benchmark page script has no operations"); }};
-}
-#endif
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 struct ContextJob {
   std::unique_ptr<zirvanta::platform::Assets> assets;
@@ -228,10 +118,14 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Assets> page_assets = std::make_unique<assets::EmbeddedAssets>(assets::generated_table());
 #ifdef ZIRVANTA_TEST_BUILD
-  if (!switches.bare_page_dir.empty()) page_assets = std::make_unique<WithBarePage>(std::move(page_assets), switches.bare_page_dir);
+  if (!switches.bare_page_dir.empty()) page_assets = with_bare_page(std::move(page_assets), switches.bare_page_dir);
 #endif
   ContextJob job{std::move(page_assets), switches.fail_context, {}};
 
+  // Building the context runs the generated capability code (one function that grows with every
+  // grant) and std::regex (which recurses). On a thread of its own it has 8 MiB of stack whatever
+  // the main thread was given (ulimit -s; 1 MiB on Windows), so a larger capability cannot
+  // overflow at start; the main thread only waits for it.
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kContextStackBytes);

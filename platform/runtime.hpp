@@ -2,7 +2,7 @@
 // The running application behind AppBuilder: one window with one web view. Its parts live in
 // files of their own: runtime.cpp (lifecycle, web context, window), runtime_page.cpp (scripts
 // and page calls), runtime_navigation.cpp (navigation policy), runtime_drop.cpp (files
-// dropped from the file manager), runtime_close.cpp (the close protocol), page_restart.cpp (a crashed web process). Main thread only.
+// dropped from the file manager), runtime_close.cpp (the close protocol), runtime_restart.cpp (a crashed web process). Main thread only.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -63,7 +63,7 @@ class Runtime final : public ServiceHost {
   void begin_close();
   void finish_close();
 
-  // page_restart.cpp
+  // runtime_restart.cpp
   void watch_web_process(GtkWidget* overlay);
   void web_process_ended();
   void show_restart_notice(PageRestart::Action action);

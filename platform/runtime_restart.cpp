@@ -1,6 +1,7 @@
 // A web process that ends under the window (a crash, or the memory limit) leaves a frozen or
 // blank view. The page's storage is already written, so the page is reloaded once with a short
 // notice; a second end soon after shows the notice with a Reload button instead.
+// The rule itself is PageRestart (page_restart.hpp); this file carries it out on the window.
 #include <memory>
 
 #include "platform/runtime.hpp"

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "call_recorder.hpp"
@@ -683,6 +685,30 @@ TEST(PageScripts, TakeTheSharedNamesFromTheProtocol) {
   EXPECT_NE(bridge.find("function " + std::string(protocol::kDeliverFunction) + "(batch)"), std::string::npos);
   EXPECT_EQ(bridge.find("@REPLY_BYTES_URL@"), std::string::npos);
   EXPECT_NE(bridge.find('"' + std::string(protocol::kAppOrigin) + std::string(protocol::kReplyBytesPath) + '"'), std::string::npos);
+}
+
+// Native code listens on one handler and calls into one global: the bridge as compiled in may
+// name no other, so a name changed on one side only is caught here rather than by a dead page.
+TEST(PageScripts, BridgeNamesOnlyTheProtocolsHandlerAndGlobal) {
+  namespace protocol = platform::protocol;
+  using Names = std::set<std::string>;
+  auto names = [](const std::string& text, const char* pattern) {
+    Names found;
+    const std::regex named(pattern);
+    for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) found.insert((*it)[1]);
+    return found;
+  };
+  const std::string bridge(platform::page_scripts::bridge());
+  EXPECT_EQ(names(bridge, R"re([hH]andlers\.(\w+))re"), Names{std::string(protocol::kMessageHandler)});
+  EXPECT_EQ(bridge.find("andlers["), std::string::npos) << "no handler reached by a computed name";
+  EXPECT_EQ(names(bridge, R"re((__[A-Z0-9_]+__))re"), Names{std::string(protocol::kBridgeGlobal)});
+  EXPECT_EQ(names(bridge, R"re(Object\.defineProperty\(window, "(\w+)")re"), Names{std::string(protocol::kBridgeGlobal)});
+  // What native code calls on the global.
+  std::smatch global;
+  ASSERT_TRUE(std::regex_search(bridge, global, std::regex(R"re(value: Object\.freeze\(\{([^}]*)\}\))re")));
+  const Names members = names(global[1].str(), R"re((\w+))re");
+  EXPECT_TRUE(members.contains(std::string(protocol::kDeliverFunction)));
+  EXPECT_TRUE(members.contains(std::string(protocol::kAcceptBytesFunction)));
 }
 
 TEST_F(Services, DropReadsTheFilesOfTheLatestDropOnce) {

@@ -23,7 +23,6 @@ std::vector<CommandEntry> program_commands() {
       {"generate_title_with_target", with_args(&conversation::generate_title_with_target)},
       {"list_openai_compatible_models", with_args(&credentials::list_openai_compatible_models)},
       {"verify_openai_compatible_provider", with_args(&credentials::verify_openai_compatible_provider)},
-      {"fetch_video", with_args(&media::fetch_video), AnswerForm::bytes},
   };
 #ifdef ZIRVANTA_TEST_BUILD
   for (CommandEntry& entry : test_commands()) table.push_back(std::move(entry));

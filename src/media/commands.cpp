@@ -19,10 +19,6 @@ Result<ProxyVideoArgs> ProxyVideoArgs::read(const CommandArgs& args) {
   return gather<ProxyVideoArgs>(args.required_string("url"), args.required_string("provider"));
 }
 
-Result<FetchVideoArgs> FetchVideoArgs::read(const CommandArgs& args) {
-  return gather<FetchVideoArgs>(args.required_string("url"));
-}
-
 namespace {
 
 Result<std::string> as_json_string(const Result<std::string>& answer) {
@@ -41,11 +37,7 @@ Result<std::string> generate_video(const GenerateVideoArgs& args, CommandContext
 }
 
 Result<std::string> proxy_video(const ProxyVideoArgs& args, CommandContext& context) {
-  return proxy_video_bytes(context.services, args.url);  // `provider` is required, not used
-}
-
-Result<std::string> fetch_video(const FetchVideoArgs& args, CommandContext& context) {
-  return any_video_bytes(context.services, args.url);
+  return proxy_video_bytes(context.services, args.url, args.provider);
 }
 
 }  // namespace zirvanta::media

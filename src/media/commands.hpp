@@ -24,16 +24,9 @@ struct ProxyVideoArgs {
   static Result<ProxyVideoArgs> read(const CommandArgs& args);
 };
 
-struct FetchVideoArgs {
-  std::string url;
-  static Result<FetchVideoArgs> read(const CommandArgs& args);
-};
-
 Result<std::string> generate_image(const GenerateImageArgs& args, CommandContext& context);
 Result<std::string> generate_video(const GenerateVideoArgs& args, CommandContext& context);
 /// Answers the video's raw bytes (its table row sends them as bytes, not JSON).
 Result<std::string> proxy_video(const ProxyVideoArgs& args, CommandContext& context);
-/// The raw bytes of a video from any origin, for saving it (a key goes only to its own provider).
-Result<std::string> fetch_video(const FetchVideoArgs& args, CommandContext& context);
 
 }  // namespace zirvanta::media

@@ -14,6 +14,7 @@ namespace zirvanta::media {
 namespace {
 
 constexpr const char* kRefusedAddress = "The video address is not one on the Gemini API host; nothing was sent.";
+constexpr const char* kRefusedOpenAiAddress = "The video address is not one on the OpenAI API origin; nothing was sent.";
 constexpr const char* kRefusedAnyAddress = "The video address is not one a video may be fetched from; nothing was sent.";
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
 constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
@@ -148,22 +149,30 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
   }
 }
 
-Result<std::string> proxy_video_bytes(const Services& services, const std::string& url) {
+namespace {
+
+Result<std::string> gemini_video_bytes(const Services& services, const std::string& url) {
   std::optional<std::string> key = gemini_or_google_key(*services.credentials);
   if (!key) return Error{"API Key not found"};
   const VideoKey gemini{services.endpoints.gemini, net::HttpHeader{"x-goog-api-key", *key, true}};
-  Result<std::string> body = download_video(*services.http, url, gemini, &first_video_hop);
-  if (!body) return Error{body.error()};
-  return body;
+  return download_video(*services.http, url, gemini, &first_video_hop);
 }
 
-Result<std::string> any_video_bytes(const Services& services, const std::string& url) {
-  if (first_video_hop(url, services.endpoints.gemini)) return proxy_video_bytes(services, url);
+Result<std::string> openai_video_bytes(const Services& services, const std::string& url) {
   const std::string& openai = services.endpoints.openai;
-  if (!first_video_hop(url, openai)) return download_video(*services.http, url, VideoKey{openai, std::nullopt}, &any_video_hop);
+  if (!first_video_hop(url, openai)) return Error{kRefusedOpenAiAddress};
   Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
   if (!key) return Error{"API Key not found"};
   return download_video(*services.http, url, VideoKey{openai, net::HttpHeader{"Authorization", "Bearer " + *key, true}}, &first_video_hop);
+}
+
+}  // namespace
+
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider) {
+  if (provider == kNoKeyProvider) return download_video(*services.http, url, VideoKey{services.endpoints.openai, std::nullopt}, &any_video_hop);
+  // A video on the Gemini host is fetched with the Gemini key whoever asks for it.
+  if (provider == "openai" && !first_video_hop(url, services.endpoints.gemini)) return openai_video_bytes(services, url);
+  return gemini_video_bytes(services, url);
 }
 
 }  // namespace zirvanta::media

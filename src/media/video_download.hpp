@@ -1,8 +1,8 @@
 #pragma once
 // The download of a video: one on the Gemini API host with the stored Gemini key, one on the OpenAI
-// origin with the OpenAI key, any other with no key. Every address is parsed once by libcurl and
-// that parsed form is both checked and sent; redirects are followed here, one hop at a time, so a
-// key header goes only to its own provider's origin.
+// origin with the OpenAI key, any other with no key, as the caller's `provider` allows. Every
+// address is parsed once by libcurl and that parsed form is both checked and sent; redirects are
+// followed here, one hop at a time, so a key header goes only to its own provider's origin.
 #include <optional>
 #include <string>
 
@@ -41,12 +41,13 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
                                    Result<VideoHop> (*first)(const std::string&, const std::string&));
 
-/// The bytes of the video at `url` on the Gemini API host, fetched with the stored Gemini (else
-/// Google) key.
-Result<std::string> proxy_video_bytes(const Services& services, const std::string& url);
+/// The `provider` of a download that sends no key at all, to any host.
+inline constexpr const char* kNoKeyProvider = "none";
 
-/// The bytes of a video from any origin the page shows, each provider's key sent only to its
-/// own origin.
-Result<std::string> any_video_bytes(const Services& services, const std::string& url);
+/// The bytes of the video at `url`. For `provider` "openai" an address on the OpenAI origin is
+/// fetched with the stored OpenAI key; for kNoKeyProvider any address of the providers' scheme
+/// is fetched with no key; otherwise (and for an "openai" address on the Gemini host) only the
+/// Gemini host is fetched, with the stored Gemini (else Google) key.
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider);
 
 }  // namespace zirvanta::media

@@ -61,7 +61,7 @@ TEST(CommandTable, EveryCommandNameIsFound) {
   for (const char* name :
        {"stream_text", "proxy_video", "get_api_key", "save_api_key", "generate_title", "generate_image",
         "generate_video", "verify_provider_key", "generate_title_with_target", "list_openai_compatible_models",
-        "verify_openai_compatible_provider", "fetch_video"}) {
+        "verify_openai_compatible_provider"}) {
     EXPECT_NE(find_command(name), nullptr) << name;
   }
 }
@@ -88,10 +88,9 @@ TEST(CommandTable, TheProgramCommandsComeInTableOrder) {
                                              "list_openai_compatible_models", "verify_openai_compatible_provider"}));
 }
 
-TEST(CommandTable, OnlyTheVideoDownloadsAnswerRawBytes) {
+TEST(CommandTable, OnlyTheVideoDownloadAnswersRawBytes) {
   for (const CommandEntry& entry : program_commands()) {
-    const bool video = entry.name == "proxy_video" || entry.name == "fetch_video";
-    EXPECT_EQ(entry.answer, video ? AnswerForm::bytes : AnswerForm::json) << entry.name;
+    EXPECT_EQ(entry.answer, entry.name == "proxy_video" ? AnswerForm::bytes : AnswerForm::json) << entry.name;
   }
 }
 

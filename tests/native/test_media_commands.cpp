@@ -532,9 +532,7 @@ TEST_F(MediaCommands, ProxyRefusesEveryOtherAddressWithoutSendingAnything) {
   EXPECT_TRUE(nowhere->sent.empty());
 }
 
-// ---- fetch_video -------------------------------------------------------------------------------
-
-TEST_F(MediaCommands, FetchVideoSendsEachKeyOnlyToItsOwnProvidersOrigin) {
+TEST_F(MediaCommands, ProxySendsEachKeyOnlyToItsOwnProvidersOriginAndNoneToAnyOther) {
   keys({{"gemini", "gk-1"}, {"openai", "sk-1"}});
   // The same fake under another host name is another origin: OpenAI's here.
   const std::string openai = "http://localhost:" + std::to_string(fake_.port());
@@ -546,17 +544,18 @@ TEST_F(MediaCommands, FetchVideoSendsEachKeyOnlyToItsOwnProvidersOrigin) {
   elsewhere.on("GET", "/cdn/v1.mp4", FakeAnswer::text(200, "cdn", "video/mp4"));
   elsewhere.on("GET", "/cdn/v2.mp4", FakeAnswer::text(200, "moved", "video/mp4"));
   elsewhere.on("GET", "/cdn/back", FakeAnswer::redirect(302, openai + "/v1/videos/v1/content"));
-  const auto fetch = [&](const std::string& url) { return run(with_args(&media::fetch_video), "fetch_video", {{"url", url}}); };
 
-  EXPECT_EQ(fetch(fake_.url("/v1beta/files/a:download?alt=media")), (Outcome{true, "veo"}));
-  EXPECT_EQ(fetch(openai + "/v1/videos/v1/content"), (Outcome{true, std::string("so\x00ra", 5)}));
-  EXPECT_EQ(fetch(elsewhere.url("/cdn/v1.mp4")), (Outcome{true, "cdn"}));
-  EXPECT_EQ(fetch(openai + "/v1/videos/v2/content"), (Outcome{true, "moved"}));
-  EXPECT_EQ(fetch(elsewhere.url("/cdn/back")), (Outcome{true, std::string("so\x00ra", 5)}));
+  EXPECT_EQ(proxy(fake_.url("/v1beta/files/a:download?alt=media")), (Outcome{true, "veo"}));
+  EXPECT_EQ(proxy(openai + "/v1/videos/v1/content", "openai"), (Outcome{true, std::string("so\x00ra", 5)}));
+  EXPECT_EQ(proxy(elsewhere.url("/cdn/v1.mp4"), "none"), (Outcome{true, "cdn"}));
+  EXPECT_EQ(proxy(openai + "/v1/videos/v2/content", "openai"), (Outcome{true, "moved"}));
+  EXPECT_EQ(proxy(elsewhere.url("/cdn/back"), "none"), (Outcome{true, std::string("so\x00ra", 5)}));
+  EXPECT_EQ(proxy(fake_.url("/v1beta/files/a:download?alt=media"), "openai"), (Outcome{true, "veo"}));
+  EXPECT_EQ(proxy(openai + "/v1/videos/v1/content", "none"), (Outcome{true, std::string("so\x00ra", 5)}));
 
   auto mine = fake_.requests();
   auto theirs = elsewhere.requests();
-  ASSERT_EQ(mine.size(), 4u);
+  ASSERT_EQ(mine.size(), 6u);
   ASSERT_EQ(theirs.size(), 3u);
   EXPECT_EQ(mine[0].header("x-goog-api-key"), "gk-1");
   EXPECT_FALSE(mine[0].has_header("authorization"));
@@ -564,6 +563,9 @@ TEST_F(MediaCommands, FetchVideoSendsEachKeyOnlyToItsOwnProvidersOrigin) {
   EXPECT_FALSE(mine[1].has_header("x-goog-api-key"));
   EXPECT_EQ(mine[2].header("authorization"), "Bearer sk-1");
   EXPECT_FALSE(mine[3].has_header("authorization")) << "a video fetched from elsewhere takes no key along";
+  EXPECT_EQ(mine[4].header("x-goog-api-key"), "gk-1") << "the Gemini host gets the Gemini key, never the OpenAI one";
+  EXPECT_FALSE(mine[4].has_header("authorization"));
+  EXPECT_FALSE(mine[5].has_header("authorization")) << "\"none\" sends no key, even to a provider's origin";
   for (const auto& request : theirs) {
     EXPECT_FALSE(request.has_header("authorization")) << request.target;
     EXPECT_FALSE(request.has_header("x-goog-api-key")) << request.target;
@@ -571,11 +573,29 @@ TEST_F(MediaCommands, FetchVideoSendsEachKeyOnlyToItsOwnProvidersOrigin) {
 
   auto nowhere = std::make_shared<NoTransport>();
   services_.http = nowhere;
-  EXPECT_EQ(fetch("https://127.0.0.1:1/v.mp4"), failed("The video address is not one a video may be fetched from; nothing was sent."));
-  EXPECT_EQ(fetch("ftp://127.0.0.1/v.mp4").ok, false);
-  EXPECT_EQ(fetch("http://user@127.0.0.1:1/v.mp4").ok, false);
+  const std::string not_gemini = "The video address is not one on the Gemini API host; nothing was sent.";
+  const std::string not_openai = "The video address is not one on the OpenAI API origin; nothing was sent.";
+  const std::string not_any = "The video address is not one a video may be fetched from; nothing was sent.";
+  struct Refused {
+    std::string url, provider, text;
+  };
+  for (const Refused& c : {
+           Refused{openai + "/v1/videos/v1/content", "google", not_gemini},
+           Refused{elsewhere.url("/cdn/v1.mp4"), "google", not_gemini},
+           Refused{elsewhere.url("/cdn/v1.mp4"), "gemini", not_gemini},
+           Refused{elsewhere.url("/cdn/v1.mp4"), "", not_gemini},
+           Refused{elsewhere.url("/cdn/v1.mp4"), "OpenAI", not_gemini},
+           Refused{elsewhere.url("/cdn/v1.mp4"), "openai", not_openai},
+           Refused{"http://user@localhost:" + std::to_string(fake_.port()) + "/v1/videos/v1/content", "openai", not_openai},
+           Refused{"https://127.0.0.1:1/v.mp4", "none", not_any},
+           Refused{"ftp://127.0.0.1/v.mp4", "none", not_any},
+           Refused{"http://user@127.0.0.1:1/v.mp4", "none", not_any},
+           Refused{"not a url", "none", not_any},
+       }) {
+    EXPECT_EQ(proxy(c.url, c.provider), failed(c.text)) << c.url << " for " << c.provider;
+  }
   EXPECT_TRUE(nowhere->sent.empty());
   store_->remove("openai");
-  EXPECT_EQ(fetch(openai + "/v1/videos/v1/content"), failed("API Key not found"));
+  EXPECT_EQ(proxy(openai + "/v1/videos/v1/content", "openai"), failed("API Key not found"));
   EXPECT_TRUE(nowhere->sent.empty());
 }

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { ModelEntry } from "@/providers/modelStore";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, Message } from "@/workspace/stores/types";
-import { EMPTY_VIDEO_ANSWER, findImageInput, inlineImageParts, playbackPlan, saveVideo, videoFileName, videoModelGroups, videoRequest } from "./VideoNode";
+import { downloadProvider, EMPTY_VIDEO_ANSWER, findImageInput, inlineImageParts, playbackPlan, saveVideo, videoFileName, videoModelGroups, videoRequest } from "./VideoNode";
 import { deferred, edge, nodeData as dataOf, open, saved, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";
 
 const GEMINI_FILE = "https://generativelanguage.googleapis.com/v1beta/files/abc:download?alt=media";
@@ -251,25 +251,39 @@ describe("the media nodes' header glyph", () => {
 
 describe("saving a video", () => {
   async function saving(source: string, answer: () => Promise<unknown>) {
-    state.answer = (command) => (command === "fetch_video" ? answer() : Promise.resolve(null));
+    state.answer = (command) => (command === "proxy_video" ? answer() : Promise.resolve(null));
     const { clicked, files } = await saved(() => saveVideo(source, "zirvant-video-7.mp4"));
     return { links: clicked.map((link) => [link.getAttribute("href"), link.download, link.target]), saved: files.map(([type, bytes]) => [type, [...bytes]]) };
   }
 
   it("saves an address of another origin from the bytes the native side fetched, under the video's name", async () => {
-    const result = await saving("http://127.0.0.1:4100/v1/videos/v/content", async () => new Uint8Array([0, 1, 255]));
-    expect(callsOf("fetch_video").map((call) => call.args)).toEqual([{ url: "http://127.0.0.1:4100/v1/videos/v/content" }]);
+    const result = await saving("https://api.openai.com/v1/videos/v/content", async () => new Uint8Array([0, 1, 255]));
+    expect(callsOf("proxy_video").map((call) => call.args)).toEqual([{ url: "https://api.openai.com/v1/videos/v/content", provider: "openai" }]);
     expect(result).toEqual({ links: [["blob:app://localhost/1", "zirvant-video-7.mp4", ""]], saved: [["video/mp4", [0, 1, 255]]] });
+  });
+
+  it.each([
+    { address: "https://api.openai.com/v1/videos/v/content", provider: "openai" },
+    { address: "HTTPS://API.OPENAI.COM:443/v1/videos/v/content", provider: "openai" },
+    { address: GEMINI_FILE, provider: "google" },
+    { address: "http://api.openai.com/v1/videos/v/content", provider: "none" },
+    { address: "https://api.openai.com.evil.example/v1/videos/v/content", provider: "none" },
+    { address: "https://cdn.example.invalid/v.mp4?next=https://generativelanguage.googleapis.com/", provider: "none" },
+    { address: "http://127.0.0.1:4100/v1/videos/v/content", provider: "none" },
+    { address: "not an address", provider: "none" },
+  ])("asks for $address with the provider $provider", ({ address, provider }) => {
+    expect(downloadProvider(address)).toBe(provider);
   });
 
   it("saves bytes the node already holds without fetching them again", async () => {
     const result = await saving("blob:app://localhost/held", async () => new Uint8Array([9]));
-    expect(callsOf("fetch_video")).toHaveLength(0);
+    expect(callsOf("proxy_video")).toHaveLength(0);
     expect(result.links).toEqual([["blob:app://localhost/held", "zirvant-video-7.mp4", ""]]);
   });
 
   it("tells the user when the video cannot be fetched, and saves nothing", async () => {
     const result = await saving("https://videos.example.invalid/v.mp4", () => Promise.reject("Download failed: Status 404 Not Found"));
+    expect(callsOf("proxy_video").map((call) => call.args)).toEqual([{ url: "https://videos.example.invalid/v.mp4", provider: "none" }]);
     expect(result).toEqual({ links: [], saved: [] });
     expect(console.error).toHaveBeenCalledWith("Failed to download video:", "Download failed: Status 404 Not Found");
   });

@@ -99,6 +99,27 @@ export function videoFileName(now = Date.now()): string {
   return `zirvant-video-${now}.mp4`;
 }
 
+function originOf(address: string): string | null {
+  try {
+    const origin = new URL(address).origin;
+    return origin === "null" ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Whose key the native side may send with a download of `address`: the provider on whose own
+ * origin it lies, else nobody's ("none").
+ */
+export function downloadProvider(address: string): "google" | "openai" | "none" {
+  const origin = originOf(address);
+  if (origin === null) return "none";
+  if (origin === originOf(providerOrigin("gemini"))) return "google";
+  if (origin === originOf(providerOrigin("openai"))) return "openai";
+  return "none";
+}
+
 /**
  * Saves the video the player shows: bytes the node already holds as they are; any other address
  * is fetched by the native side (the window saves no link to another origin), which sends a
@@ -108,7 +129,7 @@ export async function saveVideo(source: string | null, fileName = videoFileName(
   if (!source) return;
   if (/^(blob|data):/i.test(source)) return saveSource(source, fileName);
   try {
-    const bytes = await safeInvoke<Uint8Array<ArrayBuffer>>("fetch_video", { url: source });
+    const bytes = await safeInvoke<Uint8Array<ArrayBuffer>>("proxy_video", { url: source, provider: downloadProvider(source) });
     if (!(bytes instanceof Uint8Array)) throw new Error("The video's bytes did not arrive.");
     downloadBlob(new Blob([bytes], { type: "video/mp4" }), fileName);
   } catch (error) {

@@ -73,10 +73,11 @@ export function appPid() {
 
 /**
  * Opens `flow` in a fresh app as the canvas or the bare page (`bare`, made from `flow` unless
- * given); `started` hears of the app's session and process first.
+ * given); `started` hears of the app's session and process first. The app is started with
+ * `args` as well, and `storage`'s keys are put into local storage with the canvas.
  */
-export async function open(driver, kind, flow, started = () => {}, bare = bareFlow(flow)) {
-  const app = await driver.newSession([`--bench-bare-page=${bareOut}`]);
+export async function open(driver, kind, flow, started = () => {}, bare = bareFlow(flow), { args = [], storage = {} } = {}) {
+  const app = await driver.newSession([`--bench-bare-page=${bareOut}`, ...args]);
   const pid = appPid();
   started(app, pid);
   await app.post("/timeouts", { script: 10 * 60 * 1000 }); // a slow canvas draws a frame in seconds
@@ -88,8 +89,9 @@ export async function open(driver, kind, flow, started = () => {}, bare = bareFl
      localStorage.setItem("zirvant-workspace", arguments[0]);
      localStorage.setItem("flow-data-bench", arguments[1]);
      localStorage.setItem("bare-flow", arguments[2]);
+     for (const [key, value] of Object.entries(arguments[3])) localStorage.setItem(key, value);
      return null`,
-    JSON.stringify(workspace), JSON.stringify(flow), JSON.stringify(bare),
+    JSON.stringify(workspace), JSON.stringify(flow), JSON.stringify(bare), storage,
   );
   await app.execute(`location.href = arguments[0]; return null`, kind === "canvas" ? "/canvas" : "/bare/index.html");
   await app.waitFor(`return document.readyState === "complete" && location.pathname === ${JSON.stringify(kind === "canvas" ? "/canvas" : "/bare/index.html")}`);
@@ -149,9 +151,12 @@ async function drag(app) {
   return value;
 }
 
-/** Real key presses into the node's text box: milliseconds from each key down to the next frame. */
-async function typing(app) {
-  const box = await app.post("/element", { using: "css selector", value: `.react-flow__node[data-id="${DRAGGED}"] textarea` });
+/**
+ * Real key presses into the text box `css` (the dragged node's unless given), clicked first:
+ * milliseconds from each key down to the next frame.
+ */
+export async function typing(app, css = `.react-flow__node[data-id="${DRAGGED}"] textarea`) {
+  const box = await app.post("/element", { using: "css selector", value: css });
   await app.post(`/element/${box[ELEMENT]}/click`);
   await app.execute(`
     const box = document.activeElement;

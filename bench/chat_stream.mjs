@@ -18,6 +18,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
+import { answerText, cut, measureUntilSaved } from "./chat_common.mjs";
 import { startFakeChatServer } from "../tests/e2e/app/fake_chat_server.mjs";
 import { startPrivateKeyring, withSessionBus } from "../tests/e2e/app/private_keyring.mjs";
 import { appBinary, endedByWebProcessCrash, startDriver } from "../tests/e2e/app/webdriver.mjs";
@@ -34,30 +35,6 @@ const CANVAS = "bench";
 const FLOW_KEY = `flow-data-${CANVAS}`;
 const QUESTION = "bench the stream";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-
-/** About 20,000 words of Markdown: headings, paragraphs, lists and fenced code, always the same. */
-function answerText() {
-  const vocabulary = "the stream of pieces reaches a node on the canvas and each frame shows what has come so far while the model keeps writing its answer about rendering markdown text quickly".split(" ");
-  let seed = 7;
-  const word = () => vocabulary[(seed = (seed * 48271) % 2147483647) % vocabulary.length];
-  const words = (n) => Array.from({ length: n }, word).join(" ");
-  const parts = [];
-  let count = 0;
-  for (let section = 1; count < 20000; section++) {
-    parts.push(`## Section ${section}: ${words(3)}\n\n`);
-    for (let p = 0; p < 3; p++) parts.push(`${words(40)}, with \`inline code\` and **bold ${word()}**. ${words(30)}.\n\n`);
-    parts.push(`- ${words(8)}\n- ${words(8)}\n- ${words(8)}\n\n`);
-    parts.push("```js\n" + Array.from({ length: 6 }, (_, i) => `const value${i} = compute("${word()}", ${section * i});`).join("\n") + "\n```\n\n");
-    count += 3 + 40 * 3 + 8 * 3 + 30 * 3 + 12 + 6 * 4;
-  }
-  return { text: parts.join(""), words: count };
-}
-
-/** The text cut into `count` pieces of (nearly) equal length, cutting words and fences alike. */
-function cut(text, count) {
-  const size = text.length / count;
-  return Array.from({ length: count }, (_, i) => text.slice(Math.round(i * size), Math.round((i + 1) * size)));
-}
 
 /** 300 nodes in a grid of 20 by 15 cells, the chat in the middle and the file beside it. */
 function canvas() {
@@ -175,22 +152,8 @@ async function streamIntoApp(app, flow, answer) {
   const input = '.react-flow__node[data-id="chat"] textarea';
   await click(app, input);
   await app.waitFor(`return document.activeElement === document.querySelector(${JSON.stringify(input)})`);
-  await app.execute(
-    `__benchProbe.resetWritten();
-     let seen = 0;
-     let saved = -1;
-     window.__benchRun = undefined;
-     __benchProbe.measure(() => {
-       const { writes } = __benchProbe.written();
-       if (saved < 0 && writes !== seen) {
-         seen = writes;
-         if (__benchProbe.lastWritten(${JSON.stringify(FLOW_KEY)})?.includes(arguments[0])) saved = 0;
-       }
-       return saved >= 0 && ++saved > 2;
-     }).then((result) => (window.__benchRun = result));
-     return null`,
-    tail,
-  );
+  await app.execute(`__benchProbe.resetWritten(); return null`);
+  await measureUntilSaved(app, FLOW_KEY, tail);
   const { web } = appProcesses();
   const cpuBefore = mainThreadCpuMs(web);
   await typeKeys(app, `${QUESTION}\uE007`);

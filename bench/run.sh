@@ -11,6 +11,7 @@ build/test/bench/stream_bench
 node bench/proxy_video.mjs
 node bench/canvas_webkit.mjs
 node bench/chat_stream.mjs
+node bench/chat_webkit.mjs
 for extra in bench/page/*.mjs; do
   [ -e "$extra" ] && node "$extra"
 done

@@ -42,9 +42,14 @@ export function bareFlow({ nodes, edges }) {
   return {
     nodes: nodes.map((node) => ({
       id: node.id,
-      type: "bare",
+      type: node.type === "chat" ? "chat" : "bare",
       position: node.position,
-      data: { title: node.data.title, target: node.type === "file", ...(node.type === "text" ? { text: node.data.text } : {}) },
+      data: {
+        title: node.data.title,
+        target: node.type === "file",
+        ...(node.type === "text" ? { text: node.data.text } : {}),
+        ...(node.type === "chat" ? { messages: node.data.messages } : {}),
+      },
       style: node.style,
     })),
     edges: edges.map(({ id, source, target }) => ({ id, source, target })),

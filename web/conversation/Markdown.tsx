@@ -49,7 +49,9 @@ export function CodeBlock({ text, children }: { text: string; children?: ReactNo
       >
         {copied ? <Check className="w-4 h-4" /> : <Copy className="w-4 h-4" />}
       </button>
-      <pre className="overflow-x-auto p-3 text-xs font-mono text-zinc-100">
+      {/* A scroller only while the pointer or the focus is on the block: WebKit kept repainting a
+          chat of many code blocks at rest while each was a scroller of its own. */}
+      <pre className="overflow-x-hidden group-hover/code:overflow-x-auto group-focus-within/code:overflow-x-auto p-3 text-xs font-mono text-zinc-100">
         <code>{children ?? text}</code>
       </pre>
     </div>

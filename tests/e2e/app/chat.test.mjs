@@ -185,6 +185,27 @@ describe("chat in the app", () => {
     assert.equal(await app.execute(`return document.querySelector(arguments[0]).value`, nodeInput("a")), "const answer = 42;\nconsole.log(answer);");
   });
 
+  it("scrolls a code block's long line sideways under the pointer, and leaves it no scroller otherwise", async () => {
+    const long = `const parts = [${Array.from({ length: 40 }, (_, i) => `"part${i}"`).join(", ")}];`;
+    const answered = { ...chat("a", 0, "gpt-4o-mini"), data: { ...chat("a", 0, "gpt-4o-mini").data, messages: [{ role: "user", content: "code" }, { role: "assistant", content: "```js\n" + long + "\n```\n" }] } };
+    await openChats(app, [answered], server.origin);
+    const pre = '.react-flow__node[data-id="a"] [data-slot="code-block"] pre';
+    await app.waitFor(`return !!document.querySelector(${JSON.stringify(pre)})`);
+    const mouse = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    const overflow = () => app.execute(`const box = document.querySelector(arguments[0]); return [getComputedStyle(box).overflowX, box.scrollWidth > box.clientWidth, box.scrollLeft]`, pre);
+    await mouse([{ type: "pointerMove", origin: "viewport", x: 5, y: 300 }]);
+    assert.deepEqual(await overflow(), ["hidden", true, 0]);
+    const block = await find(app, pre);
+    await mouse([{ type: "pointerMove", origin: { [ELEMENT]: block }, x: 0, y: 0 }]);
+    await app.waitFor(`return getComputedStyle(document.querySelector(${JSON.stringify(pre)})).overflowX === "auto"`);
+    await app.post("/actions", { actions: [{ type: "wheel", id: "wheel", actions: [{ type: "scroll", origin: { [ELEMENT]: block }, x: 0, y: 0, deltaX: 200, deltaY: 0 }] }] });
+    await app.waitFor(`return document.querySelector(${JSON.stringify(pre)}).scrollLeft > 0`);
+    // Left alone, the block keeps where it was scrolled to.
+    await mouse([{ type: "pointerMove", origin: "viewport", x: 5, y: 300 }]);
+    await app.waitFor(`return getComputedStyle(document.querySelector(${JSON.stringify(pre)})).overflowX === "hidden"`);
+    assert.ok((await overflow())[2] > 0);
+  });
+
   it("sends the persona made in Settings › Prompts as the chat's system prompt", async () => {
     const prompt = "You are a ship's navigator — answer in nautical terms.";
     await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);

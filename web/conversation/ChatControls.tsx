@@ -86,21 +86,38 @@ const MessageItem = memo(function MessageItem({
   );
 });
 
-/** The messages, each with its own memoised rendering: only a changed message renders again. */
-export function MessageList({ messages, streaming, dots, components }: { messages: readonly Message[]; streaming: boolean; dots: boolean; components: Components }) {
+/**
+ * The messages, each with its own memoised rendering: only a changed message renders again.
+ * Those before index `from` are left out.
+ */
+export function MessageList({
+  messages,
+  streaming,
+  dots,
+  components,
+  from = 0,
+}: {
+  messages: readonly Message[];
+  streaming: boolean;
+  dots: boolean;
+  components: Components;
+  from?: number;
+}) {
   const lastIndex = messages.length - 1;
   return (
     <>
-      {messages.map((message, index) => (
-        <Fragment key={index}>
-          <MessageItem
-            role={message.role}
-            content={message.content}
-            dots={dots && streaming && index === lastIndex && message.role === "assistant" && message.content === ""}
-            components={components}
-          />
-        </Fragment>
-      ))}
+      {messages.map((message, index) =>
+        index < from ? null : (
+          <Fragment key={index}>
+            <MessageItem
+              role={message.role}
+              content={message.content}
+              dots={dots && streaming && index === lastIndex && message.role === "assistant" && message.content === ""}
+              components={components}
+            />
+          </Fragment>
+        ),
+      )}
     </>
   );
 }

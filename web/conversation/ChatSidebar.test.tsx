@@ -6,7 +6,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode, Message } from "@/workspace/stores/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { setFlushSchedulerForTests, STREAM_COMPLETE, STREAM_TOKEN } from "./chatStreams";
-import { ChatSidebar } from "./ChatSidebar";
+import { ChatSidebar, SIDEBAR_FIRST_SHOWN } from "./ChatSidebar";
 import { BUILT_IN_PERSONAS, usePersonaStore } from "./personaStore";
 import "@/test/registrations";
 
@@ -119,6 +119,16 @@ describe("ChatSidebar", () => {
       { role: "assistant", content: "half\n[Error connecting to Ollama]" },
     ]);
     vi.unstubAllGlobals();
+  });
+
+  it("shows a long conversation's last messages at once and then all of it, in order", async () => {
+    const count = SIDEBAR_FIRST_SHOWN * 4 + 3;
+    const messages = Array.from({ length: count }, (_, i) => ({ role: i % 2 === 0 ? "user" : "assistant", content: `message ${i}` }));
+    useCanvasFlowStore.setState({ nodes: [chat("a", true, { messages })], edges: [], currentCanvasId: "c1" });
+    const { container } = render(<ChatSidebar />);
+    const shown = () => [...container.querySelectorAll("[data-role]")].map((item) => item.textContent);
+    expect(shown()).toEqual(messages.slice(-SIDEBAR_FIRST_SHOWN).map((message) => message.content));
+    await waitFor(() => expect(shown()).toEqual(messages.map((message) => message.content)));
   });
 
   it("removes the chat and its edges at once", () => {

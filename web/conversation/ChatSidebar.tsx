@@ -1,14 +1,14 @@
 // The chat sidebar: the selected chat's conversation in a full-height panel, continued there
 // with the panel's own persona (the chat's `personaId`) and without upstream context. An answer
 // goes to the chat it was asked in, whatever is selected while it streams.
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { SendHorizontal, Trash2 } from "lucide-react";
 import { FALLBACK_MODEL_ID } from "@/providers/modelStore";
 import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
 import { removeNode, setNodeData } from "@/workspace/nodes/nodeActions";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { ChatFlowNode } from "@/workspace/stores/types";
+import type { ChatFlowNode, Message } from "@/workspace/stores/types";
 import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom } from "./ChatControls";
 import { holdStreamEvents, useChatStreams } from "./chatStreams";
 import { chatMessages, sendChatTurn } from "./chatTurn";
@@ -19,12 +19,46 @@ function shownChat(nodes: readonly { selected?: boolean; type?: string }[]): Cha
   return nodes.find((node) => node.selected && node.type === "chat") as ChatFlowNode | undefined;
 }
 
+/** How many of the last messages the panel shows at first; then twice as many each frame. */
+export const SIDEBAR_FIRST_SHOWN = 20;
+
+/**
+ * The panel's messages, scrolled to the bottom. A long conversation is already drawn in its
+ * node: the panel shows its last messages at once and puts the earlier ones in above them over
+ * the next frames, where they are out of sight, so opening it does not wait for all of them.
+ */
+function SidebarMessages({ messages, streaming }: { messages: readonly Message[]; streaming: boolean }) {
+  const [from, setFrom] = useState(() => Math.max(0, messages.length - SIDEBAR_FIRST_SHOWN));
+  const scrollRef = useScrollToBottom<HTMLDivElement>(messages);
+  // The distance from the bottom before messages went in above, kept once they are in.
+  const fromBottom = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (element && fromBottom.current !== null) element.scrollTop = element.scrollHeight - fromBottom.current;
+    fromBottom.current = null;
+  }, [from, scrollRef]);
+  useEffect(() => {
+    if (from === 0) return;
+    const frame = requestAnimationFrame(() => {
+      const element = scrollRef.current;
+      if (element) fromBottom.current = element.scrollHeight - element.scrollTop;
+      // Twice as many each time: the growing list is laid out a few times only.
+      setFrom((current) => Math.max(0, current - (messages.length - current)));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [from, messages.length, scrollRef]);
+  return (
+    <div ref={scrollRef} data-testid="sidebar-messages" className="flex-1 min-h-0 overflow-y-auto px-4 py-2 text-sm [scrollbar-width:none]">
+      <MessageList messages={messages} streaming={streaming} dots={false} components={SIDEBAR_MARKDOWN} from={from} />
+    </div>
+  );
+}
+
 export function ChatSidebar() {
   const chat = useCanvasFlowStore((state) => shownChat(state.nodes));
   const [input, setInput] = useState("");
   const streaming = useChatStreams((state) => chat !== undefined && chat.id in state.streaming);
   const messages = chat ? chatMessages(chat.data) : [];
-  const scrollRef = useScrollToBottom<HTMLDivElement>(messages);
 
   useEffect(() => holdStreamEvents(), []);
 
@@ -58,9 +92,7 @@ export function ChatSidebar() {
           <Trash2 className="w-4 h-4" />
         </Button>
       </div>
-      <div ref={scrollRef} data-testid="sidebar-messages" className="flex-1 min-h-0 overflow-y-auto px-4 py-2 text-sm [scrollbar-width:none]">
-        <MessageList messages={messages} streaming={streaming} dots={false} components={SIDEBAR_MARKDOWN} />
-      </div>
+      <SidebarMessages key={chatId} messages={messages} streaming={streaming} />
       <div className="p-3 flex flex-col gap-2 border-t border-(--ws-border)">
         <Textarea
           value={input}

@@ -206,6 +206,22 @@ describe("chat in the app", () => {
     assert.ok((await overflow())[2] > 0);
   });
 
+  it("shows a long conversation whole in the sidebar, scrolled to its last message", async () => {
+    const messages = Array.from({ length: 70 }, (_, i) => ({ role: i % 2 === 0 ? "user" : "assistant", content: `Message ${i}\n\n\`\`\`js\nconst step = ${i};\n\`\`\`\n` }));
+    const long = { ...chat("a", 0, "gpt-4o-mini"), data: { ...chat("a", 0, "gpt-4o-mini").data, messages } };
+    await openChats(app, [long], server.origin);
+    await click(app, nodeInput("a"));
+    const list = '[data-slot="chat-sidebar"] [data-testid="sidebar-messages"]';
+    await app.waitFor(`return document.querySelectorAll(${JSON.stringify(list + " [data-role]")}).length === ${messages.length}`);
+    const seen = await app.execute(
+      `const list = document.querySelector(arguments[0]);
+       return { texts: [...list.querySelectorAll("[data-role]")].map((item) => /Message [0-9]+/.exec(item.textContent)?.[0]), fromBottom: list.scrollHeight - list.scrollTop - list.clientHeight }`,
+      list,
+    );
+    assert.deepEqual(seen.texts, messages.map((_, i) => `Message ${i}`));
+    assert.ok(seen.fromBottom < 2, `${seen.fromBottom} px above the bottom`);
+  });
+
   it("sends the persona made in Settings › Prompts as the chat's system prompt", async () => {
     const prompt = "You are a ship's navigator — answer in nautical terms.";
     await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);

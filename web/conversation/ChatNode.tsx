@@ -118,7 +118,7 @@ export const ChatNode = memoNode(function ChatNode({ id, type, data, selected }:
       }
     >
       {showMessages && (
-        <div ref={scrollRef} data-testid="chat-messages" className="nodrag nowheel select-text cursor-text flex-1 min-h-0 overflow-y-auto px-4 py-2 text-sm text-(--ws-text)">
+        <div ref={scrollRef} data-testid="chat-messages" className="nodrag nowheel select-text cursor-text flex-1 min-h-0 overflow-y-hidden hover:overflow-y-auto px-4 py-2 text-sm text-(--ws-text)">
           <MessageList messages={messages} streaming={streaming} dots components={NODE_MARKDOWN} />
           {data.status === "error" && (
             <div data-testid="chat-error" className="mt-2 rounded-lg border border-red-900 bg-red-950/40 p-3 text-red-200 light:border-red-300 light:bg-red-50 light:text-red-800">

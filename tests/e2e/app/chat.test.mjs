@@ -222,6 +222,23 @@ describe("chat in the app", () => {
     assert.ok(seen.fromBottom < 2, `${seen.fromBottom} px above the bottom`);
   });
 
+  it("scrolls a node's long conversation under the pointer, and leaves it no scroller otherwise", async () => {
+    const messages = Array.from({ length: 30 }, (_, i) => ({ role: i % 2 === 0 ? "user" : "assistant", content: `Message ${i}` }));
+    await openChats(app, [{ ...chat("a", 0, "gpt-4o-mini"), data: { ...chat("a", 0, "gpt-4o-mini").data, messages } }], server.origin);
+    const list = '.react-flow__node[data-id="a"] [data-testid="chat-messages"]';
+    await app.waitFor(`return !!document.querySelector(${JSON.stringify(list)})`);
+    const mouse = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+    const state = () => app.execute(`const box = document.querySelector(arguments[0]); return [getComputedStyle(box).overflowY, box.scrollHeight - box.scrollTop - box.clientHeight < 2]`, list);
+    await mouse([{ type: "pointerMove", origin: "viewport", x: 5, y: 300 }]);
+    // Scrolled to its last message all the same.
+    assert.deepEqual(await state(), ["hidden", true]);
+    const box = await find(app, list);
+    await mouse([{ type: "pointerMove", origin: { [ELEMENT]: box }, x: 0, y: 0 }]);
+    await app.waitFor(`return getComputedStyle(document.querySelector(${JSON.stringify(list)})).overflowY === "auto"`);
+    await app.post("/actions", { actions: [{ type: "wheel", id: "wheel", actions: [{ type: "scroll", origin: { [ELEMENT]: box }, x: 0, y: 0, deltaX: 0, deltaY: -200 }] }] });
+    await app.waitFor(`const box = document.querySelector(${JSON.stringify(list)}); return box.scrollHeight - box.scrollTop - box.clientHeight > 100`);
+  });
+
   it("sends the persona made in Settings › Prompts as the chat's system prompt", async () => {
     const prompt = "You are a ship's navigator — answer in nautical terms.";
     await openChats(app, [chat("a", 0, "gpt-4o-mini")], server.origin);

@@ -232,11 +232,19 @@ void PageQueue::unlisten(const std::string& event, unsigned listener_id) {
 
 void PageQueue::push(std::vector<Item> items) {
   if (items.empty()) return;
+  // Pushed on the main thread while the loop runs (a refusal, a service's answer), the items
+  // leave at once unless others wait before them: a trip through the loop cost each such call
+  // a wake-up of its own.
+  const bool on_main = g_main_context_is_owner(g_main_context_default());
   bool schedule = false;
   {
     std::lock_guard lock(mutex_);
     for (Item& item : items) items_.push_back(std::move(item));
     if (!drain_scheduled_) drain_scheduled_ = schedule = true;
+  }
+  if (schedule && on_main) {
+    drain();  // with a batch still in the page, what is left waits for its end, as from the loop
+    return;
   }
   if (schedule) {
     // g_idle_add_full hands over to the main loop even before it runs, unlike g_main_context_invoke;

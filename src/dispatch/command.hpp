@@ -1,6 +1,6 @@
 #pragma once
 // A command body: a function from its arguments and context to the text of its answer (JSON, or
-// the raw bytes of a bytes answer) or an error text. Bodies run on their own task thread, never on the main thread.
+// the raw bytes of a bytes answer) or an error text. Bodies run on a task thread (see Runs), never on the main thread.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,11 +23,17 @@ using CommandBody = std::function<Result<std::string>(const CommandArgs& args, C
 /// gets as a Uint8Array (large binary answers, which as JSON text would cost several times their size).
 enum class AnswerForm { json, bytes };
 
+/// Where a body runs: on a thread of its own (it may block for minutes: a stream, a poll, a
+/// request), or on one of a few threads shared by short bodies, which spares them the start of a
+/// thread.
+enum class Runs { own_thread, shared_thread };
+
 /// One row of a command table: the name the page calls, matched byte for byte.
 struct CommandEntry {
   std::string name;
   CommandBody body;
   AnswerForm answer = AnswerForm::json;
+  Runs runs = Runs::own_thread;
 };
 
 /// The table body of a command with a typed argument record: `Args::read` reads the record from

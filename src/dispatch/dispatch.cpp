@@ -14,8 +14,8 @@ std::vector<CommandEntry> program_commands() {
   std::vector<CommandEntry> table = {
       {"stream_text", with_args(&conversation::stream_text)},
       {"proxy_video", with_args(&media::proxy_video), AnswerForm::bytes},
-      {"get_api_key", with_args(&credentials::get_api_key)},
-      {"save_api_key", with_args(&credentials::save_api_key)},
+      {"get_api_key", with_args(&credentials::get_api_key), AnswerForm::json, Runs::shared_thread},
+      {"save_api_key", with_args(&credentials::save_api_key), AnswerForm::json, Runs::shared_thread},
       {"generate_title", with_args(&conversation::generate_title)},
       {"generate_image", with_args(&media::generate_image)},
       {"generate_video", with_args(&media::generate_video)},
@@ -53,7 +53,8 @@ bool Dispatcher::operator()(platform::CommandCall&& call) const {
 }
 
 void spawn_command_task(platform::CommandCall call, CommandEntry command, std::shared_ptr<const Services> services) {
-  platform::spawn_task([call = std::move(call), command = std::move(command), services = std::move(services)]() mutable {
+  const Runs runs = command.runs;
+  auto task = [call = std::move(call), command = std::move(command), services = std::move(services)]() mutable {
     CommandContext context{call.events, *services};
     CommandArgs args(call.name, call.payload);
     Result<std::string> result = Error{""};
@@ -69,7 +70,13 @@ void spawn_command_task(platform::CommandCall call, CommandEntry command, std::s
     } else {
       call.reply.reject(result.error());
     }
-  });
+  };
+  // A task that cannot start is dropped here, and its call is answered with an error.
+  if (runs == Runs::shared_thread) {
+    platform::run_short_task(std::move(task));
+  } else {
+    platform::spawn_task(std::move(task));
+  }
 }
 
 }  // namespace zirvanta

@@ -33,7 +33,7 @@ class Dispatcher {
   std::vector<CommandEntry> commands_;
 };
 
-/// Runs the body of `command` for `call` on its own detached task; the task answers the call
+/// Runs the body of `command` for `call` on a task thread as `command.runs` says; the task answers the call
 /// exactly once, in the command's answer form, and keeps `services` alive until it has.
 void spawn_command_task(platform::CommandCall call, CommandEntry command, std::shared_ptr<const Services> services);
 

@@ -26,11 +26,16 @@ Result<std::string> test_emit_events(const CommandArgs& args, CommandContext& co
   return std::to_string(count);
 }
 
-// Sleeps `ms` milliseconds, then answers `value` unchanged.
-Result<std::string> test_sleep(const CommandArgs& args, CommandContext&) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(integer_arg(args, "ms", 0)));
+// Answers `value` unchanged, at once.
+Result<std::string> test_echo(const CommandArgs& args, CommandContext&) {
   auto value = args.required_value("value");
   return value ? value->dump() : "null";
+}
+
+// Sleeps `ms` milliseconds, then answers `value` unchanged.
+Result<std::string> test_sleep(const CommandArgs& args, CommandContext& context) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(integer_arg(args, "ms", 0)));
+  return test_echo(args, context);
 }
 
 Result<std::string> test_throw(const CommandArgs&, CommandContext&) {
@@ -40,7 +45,8 @@ Result<std::string> test_throw(const CommandArgs&, CommandContext&) {
 }  // namespace
 
 std::vector<CommandEntry> test_commands() {
-  return {{"test_emit_events", &test_emit_events}, {"test_sleep", &test_sleep}, {"test_throw", &test_throw}};
+  return {{"test_emit_events", &test_emit_events}, {"test_sleep", &test_sleep},
+          {"test_echo", &test_echo, AnswerForm::json, Runs::shared_thread}, {"test_throw", &test_throw}};
 }
 
 }  // namespace zirvanta

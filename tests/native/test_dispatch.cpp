@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "call_recorder.hpp"
@@ -295,6 +296,47 @@ TEST(CommandTasks, TasksRunSideBySideAndAnswerInTheOrderTheyFinish) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->text, "\"fast\"");
   EXPECT_EQ(slow->count(), 0u) << "the slow task should still be running";
+}
+
+namespace {
+thread_local int tasks_run_on_this_thread = 0;
+}  // namespace
+
+TEST(CommandTasks, ShortCommandsRunOnThreadsKeptFromEarlierOnes) {
+  Dispatcher own(Services{}, {{"count", [](const CommandArgs&, CommandContext&) -> Result<std::string> {
+                                 return std::to_string(tasks_run_on_this_thread++);
+                               }, AnswerForm::json, Runs::shared_thread}});
+  int on_a_used_thread = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (answer(own, "count", nlohmann::json::object()).text != "0") ++on_a_used_thread;
+  }
+  // The first few start the shared threads; one may find them all still busy and start its own.
+  EXPECT_GE(on_a_used_thread, 10) << "short commands should run on threads that ran one before";
+}
+
+TEST(CommandTasks, ShortCommandsThatBlockHoldUpNoOther) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Dispatcher own(Services{}, {{"wait", [released](const CommandArgs&, CommandContext&) -> Result<std::string> {
+                                 released.wait();
+                                 return std::string("\"released\"");
+                               }, AnswerForm::json, Runs::shared_thread},
+                              {"now", [](const CommandArgs&, CommandContext&) -> Result<std::string> {
+                                 return std::string("\"now\"");
+                               }, AnswerForm::json, Runs::shared_thread}});
+  std::vector<std::shared_ptr<Recorder>> waiting;
+  for (int i = 0; i < 8; ++i) {  // more than the shared threads
+    waiting.push_back(std::make_shared<Recorder>());
+    ASSERT_TRUE(own(make_call("wait", nlohmann::json::object(), waiting.back())));
+  }
+  EXPECT_EQ(answer(own, "now", nlohmann::json::object()).text, "\"now\"");
+  for (const auto& recorder : waiting) EXPECT_EQ(recorder->count(), 0u);
+  release.set_value();
+  for (const auto& recorder : waiting) {
+    auto outcome = recorder->wait();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->text, "\"released\"");
+  }
 }
 
 TEST(CommandTasks, EventsOfACommandGoToItsWindow) {

@@ -100,6 +100,20 @@ describe("the app window and its page", () => {
     assert.deepEqual(answer.value, cases.map(({ count }) => ({ answered: count, atReply: count, inOrder: true })));
   });
 
+  it("answers a service call made on the main thread only after the event it sent", async () => {
+    // Two hundred emits at once: the first event's batch is still in the page when the later
+    // calls arrive, so their events and replies wait behind it, in order.
+    const answer = await app.run(`
+      const bridge = window.__ZIRVANTA__;
+      const seen = [];
+      const handler = bridge.transformCallback((e) => seen.push(e.payload));
+      await bridge.invoke("plugin:event|listen", { event: "e2e-echo", target: { kind: "Any" }, handler });
+      const seenAtReply = await Promise.all(Array.from({ length: 200 }, (_, i) =>
+        bridge.invoke("plugin:event|emit", { event: "e2e-echo", payload: i }).then(() => seen.includes(i))));
+      return { everyEventBeforeItsReply: seenAtReply.every(Boolean), inOrder: seen.length === 200 && seen.every((p, i) => p === i) };`);
+    assert.deepEqual(answer.value, { everyEventBeforeItsReply: true, inOrder: true });
+  });
+
   it("gives a call without this run's key no answer", async () => {
     const answer = await app.run(`
       const raw = window.webkit.messageHandlers.zirvanta;

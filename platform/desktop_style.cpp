@@ -11,11 +11,6 @@ namespace zirvanta::platform {
 
 namespace {
 
-struct GVariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
 // A session without a settings portal, or one that hangs, must not hold up the window for long.
 constexpr int kPortalTimeoutMs = 500;
 

@@ -26,6 +26,15 @@ struct GBytesUnref {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
+struct GVariantUnref {
+  void operator()(GVariant* variant) const {
+    if (variant) g_variant_unref(variant);
+  }
+};
+/// An owned GVariant reference. A floating one is sunk into it (g_variant_ref_sink) before it is
+/// passed on: a callee that only borrows it (transfer none) never frees it.
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 struct GErrorFree {
   void operator()(GError* error) const {
     if (error) g_error_free(error);

@@ -86,7 +86,8 @@ bool is_utf8(const char* text, std::size_t size) {
 /// The batch's JSON text as the page's `batch` argument. The text is the events' JSON, which is
 /// UTF-8 without NUL bytes; should a payload not be UTF-8, its bad bytes are replaced rather than
 /// the batch lost. The string is handed to GLib as checked, so it is not checked a second time.
-GVariant* batch_argument(const std::vector<std::string_view>& entries, std::size_t bytes) {
+/// WebKit only borrows the arguments of a call, so they are held here and freed after it.
+GVariantPtr batch_argument(const std::vector<std::string_view>& entries, std::size_t bytes) {
   char* text = static_cast<char*>(g_malloc(bytes + 3));
   char* at = text;
   *at++ = '[';
@@ -106,7 +107,7 @@ GVariant* batch_argument(const std::vector<std::string_view>& entries, std::size
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "batch", g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, size + 1, true, g_free, text));
-  return g_variant_dict_end(&arguments);
+  return GVariantPtr(g_variant_ref_sink(g_variant_dict_end(&arguments)));
 }
 
 }  // namespace
@@ -304,8 +305,9 @@ void PageQueue::send_batch(WebKitWebView* view, std::vector<Item>& batch) {
     if (events.empty()) return;
     ++batches_in_page_;
     auto keep = std::make_unique<std::shared_ptr<PageQueue>>(shared_from_this());  // freed by on_batch_done
-    webkit_web_view_call_async_javascript_function(view, deliver_body().c_str(), -1, batch_argument(events, bytes),
-                                                   nullptr, nullptr, nullptr, &PageQueue::on_batch_done, keep.release());
+    GVariantPtr arguments = batch_argument(events, bytes);
+    webkit_web_view_call_async_javascript_function(view, deliver_body().c_str(), -1, arguments.get(), nullptr, nullptr,
+                                                   nullptr, &PageQueue::on_batch_done, keep.release());
     events.clear();
     bytes = 0;
   };

@@ -1,7 +1,8 @@
 // The real app: window, origin, storage across runs, routes, and the bridge end to end.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startDriver } from "./webdriver.mjs";
+import fs from "node:fs";
+import { appProcessesOf, startDriver } from "./webdriver.mjs";
 
 describe("the app window and its page", () => {
   let driver;
@@ -112,6 +113,28 @@ describe("the app window and its page", () => {
         bridge.invoke("plugin:event|emit", { event: "e2e-echo", payload: i }).then(() => seen.includes(i))));
       return { everyEventBeforeItsReply: seenAtReply.every(Boolean), inOrder: seen.length === 200 && seen.every((p, i) => p === i) };`);
     assert.deepEqual(answer.value, { everyEventBeforeItsReply: true, inOrder: true });
+  });
+
+  it("lets go of each batch of events once the page has run it", async () => {
+    // 300 MB of events cross the queue; a batch kept after the page ran it stays in the app's
+    // own process, which would grow by that much (twice: the text and the call's copy of it).
+    const [pid] = appProcessesOf(driver.home);
+    const residentMiB = () => Number(/^Rss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]) / 1024;
+    const send = (calls) => app.run(`
+      const bridge = window.__ZIRVANTA__;
+      if (!window.__bulk) {
+        window.__bulk = { seen: 0 };
+        const handler = bridge.transformCallback(() => window.__bulk.seen++);
+        await bridge.invoke("plugin:event|listen", { event: "e2e-bulk", target: { kind: "Any" }, handler });
+      }
+      window.__bulk.seen = 0;
+      for (let i = 0; i < ${calls}; i++) await bridge.invoke("test_emit_events", { event: "e2e-bulk", count: 300, pad: 100000 });
+      return window.__bulk.seen;`);
+    assert.equal((await send(1)).value, 300); // the queue's working memory, before the count starts
+    const before = residentMiB();
+    assert.equal((await send(10)).value, 3000);
+    const grown = residentMiB() - before;
+    assert.ok(grown < 100, `the app's process grew by ${grown.toFixed(0)} MiB over 300 MB of events`);
   });
 
   it("gives a call without this run's key no answer", async () => {

@@ -7,8 +7,8 @@
 //   - frame while dragging a node, one pointer step a frame (median; target <= 1.5x);
 //   - frame at rest, and the web process's CPU time per second while nothing moves (target:
 //     nothing painted, or the bare page's frame): measured once the edges' pulse has rested,
-//     after the canvas's time without input; the frame while the pulse still runs is shown
-//     beside it;
+//     after the canvas's time without input, and its last steps are painted (the seconds
+//     before are shown apart); the frame while the pulse still runs is shown beside it;
 //   - key press (real key input) to the next frame, in a text node (median; target <= 1.3x).
 //  300 text nodes (edges not drawn):
 //   - main-thread time of the web process per drag frame (target <= 1.5x);
@@ -204,7 +204,12 @@ export async function measure(driver, kind, canvas, prepare = async () => {}) {
     }
     // The canvas rests its edges' pulse after a while without input; the bare page has none.
     if (kind === "canvas") await app.waitFor(`return !!document.querySelector(".pulse-paused")`, 60000);
+    // The pulse's last steps are still being painted when it rests (on a loaded machine the
+    // painting threads run a second or more behind the page): that time is counted apart.
+    const restingStart = webProcessCpu(pid);
+    await sleep(SETTLE_MS);
     const idleStart = webProcessCpu(pid);
+    result.comingToRestMsPerS = ((idleStart.all - restingStart.all) / 1e6 / SETTLE_MS) * 1000;
     await sleep(SETTLE_MS);
     const idleEnd = webProcessCpu(pid);
     result.restCpuMsPerS = ((idleEnd.all - idleStart.all) / 1e6 / SETTLE_MS) * 1000;
@@ -286,6 +291,7 @@ async function main() {
         drag: median(all.flatMap((r) => r.drag)),
         rest: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.rest)) : NaN,
         pulse: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.pulse)) : NaN,
+        comingToRest: median(all.map((r) => r.comingToRestMsPerS)),
         restCpu: median(all.map((r) => r.restCpuMsPerS)),
         restMain: median(all.map((r) => r.restMainMsPerS)),
         key: canvas === MIXED_CANVAS ? median(all.flatMap((r) => r.keys)) : NaN,
@@ -306,6 +312,7 @@ async function main() {
       line("frame while the pulse runs (median)", "pulse", "ms", "");
       line("key press to next frame (median)", "key", "ms", "1.3");
     }
+    line("web process CPU coming to rest", "comingToRest", "ms/s", "");
     line("web process CPU at rest, all threads", "restCpu", "ms/s", "");
     line("web process CPU at rest, main thread", "restMain", "ms/s", "");
     line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");

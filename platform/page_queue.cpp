@@ -57,11 +57,12 @@ const std::string& deliver_body() {
   return body;
 }
 
-/// Batches sent to the page and not yet finished there, at the most. One: what comes while the
-/// page works on a batch leaves together when it ends, so a fast stream goes in a few full
-/// batches (each call costs the main thread about 0.1 ms in WebKit, whatever its size), and a
-/// page that keeps up still gets each event at once.
-constexpr int kBatchesInPage = 1;
+/// Batches sent to the page and not yet finished there, at the most. Two: while the page works
+/// on one, the next is already on its way, so the page never waits for the round trip between
+/// batches (on a loaded machine, each of its hops waits for a CPU); what comes meanwhile leaves
+/// together, so a fast stream still goes in a few full batches (each call costs the main thread
+/// about 0.1 ms in WebKit, whatever its size), and a page that keeps up gets each event at once.
+constexpr int kBatchesInPage = 2;
 
 /// Event bytes of one batch, about: the page starts on a fast stream while it is still being
 /// read, the last batch is short, and WebKit reuses its memory from batch to batch (on megabyte

@@ -1,5 +1,7 @@
 #include "platform/runtime.hpp"
 
+#include <memory>
+
 #include "platform/asset_protocol.hpp"
 #include "platform/desktop_style.hpp"
 #include "platform/first_paint.hpp"
@@ -9,6 +11,13 @@
 #include "platform/services/services.hpp"
 
 namespace zirvanta::platform {
+
+namespace {
+
+/// The web process's memory limit for WebKit's pressure handling, in MiB (it never ends the process).
+constexpr unsigned kWebProcessMemoryLimitMiB = 1024;
+
+}  // namespace
 
 Runtime::Runtime(AppContext context, std::vector<Service> services, InvokeHandler handler, RunOptions options)
     : context_(std::move(context)),
@@ -54,7 +63,17 @@ void Runtime::create_web_context() {
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
-  web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // WebKit's default limit follows the machine's memory, which the web process never nears: a
+  // few minutes of canvases and streams left it holding seven times its start, most of it
+  // memory it no longer used. Past these shares of the limit it gives back caches, then more.
+  std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> pressure(
+      webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kWebProcessMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.2);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.4);
+  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), 10);
+  web_context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                                     "memory-pressure-settings", pressure.get(), nullptr)));
 
   const std::string scheme(protocol::kAppScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());

@@ -318,6 +318,7 @@ int main() {
   std::printf("of it, the reader had emitted the last event at %.3f s\n", median(ours_reader_wall));
   std::printf("raw libcurl reading and splitting the same body: %.3f s (%.0f lines/s, %.3f s CPU)\n", raw, kPieces / raw,
               median(raw_cpu));
-  std::printf("ratio: wall %.2f, CPU of this process %.2f (target <= 2.00)\n", ours / raw, median(ours_cpu) / median(raw_cpu));
+  std::printf("ratio: wall %.2f (target <= 1.50), CPU of this process %.2f (target <= 2.00)\n", ours / raw,
+              median(ours_cpu) / median(raw_cpu));
   return 0;
 }

@@ -27,6 +27,7 @@ import { CanvasHeader } from "./CanvasHeader";
 import { CanvasToolbar } from "./CanvasToolbar";
 import { dropEdgeEnds, maximizeAll, minimizeAll, tidyPositions, type ConnectionStart } from "./layout";
 import { PulseEdge } from "./PulseEdge";
+import { useDragSelectsNoText } from "./useDragSelectsNoText";
 import { useInputIdle } from "./useInputIdle";
 
 export const EDGE_TYPES: EdgeTypes = { pulse: PulseEdge };
@@ -93,6 +94,7 @@ export function CanvasView() {
   const [dragging, setDragging] = useState(false);
   const [editingText, setEditingText] = useState(false);
   const inputIdle = useInputIdle(PULSE_REST_AFTER_MS);
+  useDragSelectsNoText();
   // A boolean, so that the view renders when the zoom crosses the limit, not on every zoom step.
   // Until the first fit the nodes are hidden anyway: a large canvas is then not restyled whole
   // right after it opens, zoomed out. A later fit (the toolbar's) waits for no measuring and

@@ -4,7 +4,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { startDriver } from "./webdriver.mjs";
-import { CANVAS, ELEMENT, find, openCanvas, showCanvas } from "./canvas_page.mjs";
+import { CANVAS, ELEMENT, VIEW_TRANSFORM, edgePoints, find, openCanvas, showCanvas } from "./canvas_page.mjs";
 
 const KEY = `flow-data-${CANVAS}`;
 
@@ -32,26 +32,6 @@ const fileNodeText = (app) => app.execute(`return document.querySelector('.react
 const storageSnapshot = (app) =>
   app.execute(`return Object.fromEntries(Object.keys(localStorage).sort().map((key) =>
     [key, key === "filler" ? localStorage.getItem(key).length : localStorage.getItem(key)]))`);
-
-/** A page expression: the view's pan and zoom, `[, x, y, zoom]`, read off its transform. */
-const VIEW_TRANSFORM = String.raw`/translate\(([-\d.]+)px, ?([-\d.]+)px\) scale\(([\d.]+)\)/.exec(document.querySelector(".react-flow__viewport").style.transform).map(Number)`;
-
-/**
- * Points along the drawn edge `id`, at the given fractions of its length, in viewport pixels:
- * the path's own points (flow units) through the view's pan and zoom.
- */
-const edgePoints = (app, id, fractions) =>
-  app.execute(
-    `const path = document.querySelector('.react-flow__edge[data-id="' + arguments[0] + '"] path.react-flow__edge-path');
-     const [, x, y, zoom] = ${VIEW_TRANSFORM};
-     const origin = document.querySelector(".react-flow__viewport").parentElement.getBoundingClientRect();
-     const length = path.getTotalLength();
-     return arguments[1].map((fraction) => {
-       const point = path.getPointAtLength(length * fraction);
-       return { x: Math.round(origin.left + x + zoom * point.x), y: Math.round(origin.top + y + zoom * point.y) };
-     })`,
-    id, fractions,
-  );
 
 /** A click of the mouse at a viewport point, as WebKit gets it from the pointer. */
 const clickAt = (app, { x, y }) =>

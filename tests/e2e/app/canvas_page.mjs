@@ -41,3 +41,23 @@ export async function find(app, css) {
 export function storedData(app, id) {
   return app.execute(`return JSON.parse(localStorage.getItem("flow-data-${CANVAS}")).nodes.find((node) => node.id === arguments[0]).data`, id);
 }
+
+/** A page expression: the view's pan and zoom, `[, x, y, zoom]`, read off its transform. */
+export const VIEW_TRANSFORM = String.raw`/translate\(([-\d.]+)px, ?([-\d.]+)px\) scale\(([\d.]+)\)/.exec(document.querySelector(".react-flow__viewport").style.transform).map(Number)`;
+
+/**
+ * Points along the drawn edge `id`, at the given fractions of its length, in viewport pixels:
+ * the path's own points (flow units) through the view's pan and zoom.
+ */
+export const edgePoints = (app, id, fractions) =>
+  app.execute(
+    `const path = document.querySelector('.react-flow__edge[data-id="' + arguments[0] + '"] path.react-flow__edge-path');
+     const [, x, y, zoom] = ${VIEW_TRANSFORM};
+     const origin = document.querySelector(".react-flow__viewport").parentElement.getBoundingClientRect();
+     const length = path.getTotalLength();
+     return arguments[1].map((fraction) => {
+       const point = path.getPointAtLength(length * fraction);
+       return { x: Math.round(origin.left + x + zoom * point.x), y: Math.round(origin.top + y + zoom * point.y) };
+     })`,
+    id, fractions,
+  );

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/utf8.hpp"
 #include "platform/services/args.hpp"
 #include "platform/services/dropped_files.hpp"
 #include "platform/services/paths.hpp"
@@ -113,7 +114,7 @@ json monitor_record(GdkMonitor* monitor) {
 }
 
 Answer window_answer(const std::string& operation, const CommandCall& call, ServiceHost& host) {
-  if (auto label = text_arg(call, "label"); label && *label != call.window_label) return Error{"window not found: " + *label};
+  if (auto label = text_arg(call, "label"); label && *label != call.window_label) return Error{"window not found: " + echoed_argument(*label)};
   GtkWindow* window = host.window();
   if (operation == "get_all_windows") return json::array({call.window_label});
   std::optional<std::pair<int, int>> point_arg;

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/utf8.hpp"
 #include "platform/page_json.hpp"
 #include "platform/services/args.hpp"
 #include "platform/services/file_write.hpp"
@@ -13,7 +14,7 @@ namespace zirvanta::platform::services {
 
 namespace {
 
-std::string refused_path(const std::string& path) { return "Not allowed to access path " + path; }
+std::string refused_path(const std::string& path) { return "Not allowed to access path " + echoed_argument(path); }
 
 void write_text_file(CommandCall call, const CallScope& scope, const std::shared_ptr<WritablePaths>& writable) {
   if (!call.payload.is_bytes) {
@@ -51,7 +52,7 @@ void write_text_file(CommandCall call, const CallScope& scope, const std::shared
     return;
   }
   if (!writable->contains(path)) {
-    call.reply.reject("Not allowed to write path " + path + ": it was not chosen in a save dialog");
+    call.reply.reject("Not allowed to write path " + echoed_argument(path) + ": it was not chosen in a save dialog");
     return;
   }
   auto job = [path, options, bytes = std::move(call.payload.bytes), reply = std::move(call.reply)]() mutable {

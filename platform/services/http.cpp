@@ -1,6 +1,7 @@
 // The HTTP fetch service. Its scope allows no URL in this configuration, so every fetch is
 // refused; the page fetches with the web view itself.
 #include "platform/services/args.hpp"
+#include "platform/utf8.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/system_handler.hpp"
 
@@ -16,7 +17,7 @@ void fetch(CommandCall call, const CallScope& scope) {
   }
   const std::string url = (*config)["url"].get<std::string>();
   if (!scope.allows("url", url)) {
-    call.reply.reject("url not allowed on the configured scope: " + shown_uri(url));
+    call.reply.reject("url not allowed on the configured scope: " + echoed_argument(shown_uri(url)));
     return;
   }
   call.reply.reject(unsupported("http", "fetch"));
@@ -31,7 +32,7 @@ Service http() {
                    if (operation == "fetch_send" || operation == "fetch_cancel" || operation == "fetch_read_body" ||
                        operation == "fetch_cancel_body") {
                      const nlohmann::json* rid = member(call, "rid");
-                     call.reply.reject("The request " + (rid ? json_text(*rid) : std::string("(none)")) + " does not exist");
+                     call.reply.reject("The request " + (rid ? echoed_argument(json_text(*rid)) : std::string("(none)")) + " does not exist");
                      return;
                    }
                    call.reply.reject(unsupported("http", operation));

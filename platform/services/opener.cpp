@@ -1,6 +1,7 @@
 // The URL opener: links the page hands over open in the system's default handler, within the
 // URL scope of the capability.
 #include "platform/page_scripts.hpp"
+#include "platform/utf8.hpp"
 #include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/system_handler.hpp"
@@ -20,7 +21,7 @@ void open_url(CommandCall call, const CallScope& scope) {
     return;
   }
   if (!scope.allows("url", *url)) {
-    call.reply.reject("Not allowed to open url " + shown_uri(*url));
+    call.reply.reject("Not allowed to open url " + echoed_argument(shown_uri(*url)));
     return;
   }
   answer_done(call.reply, open_with_system_handler(*url, "opener"));

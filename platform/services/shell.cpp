@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "platform/page_scripts.hpp"
+#include "platform/utf8.hpp"
 #include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/system_handler.hpp"
@@ -34,7 +35,7 @@ void open(CommandCall call) {
     return;
   }
   if (!shell_may_open(*path)) {
-    call.reply.reject("Not allowed to open " + shown_uri(*path) + ": it is not a web, mail or phone address");
+    call.reply.reject("Not allowed to open " + echoed_argument(shown_uri(*path)) + ": it is not a web, mail or phone address");
     return;
   }
   answer_done(call.reply, open_with_system_handler(*path, "shell"));

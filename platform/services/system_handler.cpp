@@ -7,6 +7,7 @@
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/protocol.hpp"
+#include "platform/utf8.hpp"
 #include "platform/services/test_hooks.hpp"
 
 namespace zirvanta::platform::services {
@@ -77,7 +78,7 @@ Result<Unit> open_with_system_handler(const std::string& requested, const char* 
     if ((scheme == "http" || scheme == "https") && (!host || !*host)) well_formed = false;
     g_uri_unref(parsed);
   }
-  if (!well_formed) return Error{"The address " + shown_uri(requested) + " is not one the system handler may open."};
+  if (!well_formed) return Error{"The address " + echoed_argument(shown_uri(requested)) + " is not one the system handler may open."};
 
   if (test_hooks::recording()) {
     test_hooks::record({{"launch", uri}, {"by", by}});

@@ -12,7 +12,7 @@ Result<StreamTextArgs> StreamTextArgs::read(const CommandArgs& args) {
 
 Result<GenerateTitleArgs> GenerateTitleArgs::read(const CommandArgs& args) {
   return gather<GenerateTitleArgs>(args.required_string("prompt"), args.optional_string("model"),
-                                   args.optional_string("provider"));
+                                   args.optional_provider_id("provider"));
 }
 
 Result<GenerateTitleWithTargetArgs> GenerateTitleWithTargetArgs::read(const CommandArgs& args) {

@@ -12,9 +12,7 @@ namespace zirvanta::conversation {
 
 namespace {
 
-constexpr std::size_t kErrorBodyLimit = 1 << 20;
-
-bool is_success(long status) { return status >= 200 && status <= 299; }
+using net::is_success;
 
 }  // namespace
 
@@ -80,8 +78,8 @@ Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream
   };
   handler.on_body = [&](std::string_view chunk) {
     if (!is_success(*status)) {
-      error_body.append(chunk.substr(0, kErrorBodyLimit - error_body.size()));
-      return error_body.size() < kErrorBodyLimit;
+      error_body.append(chunk.substr(0, net::kErrorBodyBytes - error_body.size()));
+      return error_body.size() < net::kErrorBodyBytes;
     }
     reader.feed(chunk, pieces);
     send_pieces();
@@ -93,14 +91,16 @@ Result<Unit> forward_stream(net::HttpTransport& transport, PreparedStream stream
     if (!sent) return Error{sent.error()};
     status = *sent;
   }
-  if (!is_success(*status))
-    return Error{"Provider request failed (" + net::status_text(*status) + "): " + net::lossy_utf8(error_body)};
+  if (!is_success(*status)) {
+    return Error{"Provider request failed (" + net::status_text(*status) +
+                 "): " + net::lossy_utf8(net::hide_keys(std::move(error_body), stream.request))};
+  }
   if (!reader.stopped()) {
     if (!sent) return Error{stream.error_opening + sent.error()};
     reader.finish(pieces);
     send_pieces();
   }
-  if (reader.failure()) return Error{*reader.failure()};
+  if (reader.failure()) return Error{net::hide_keys(*reader.failure(), stream.request)};
   events.complete();
   return Unit{};
 }

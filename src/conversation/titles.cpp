@@ -130,7 +130,7 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
       break;
   }
 
-  auto response = net::fetch(*services.http, request);
+  auto response = net::fetch(*services.http, request, kTitleAnswerBytes);
   const bool local = plan.route == TitleRoute::kLocal;
   if (!response) return local ? Result<std::string>("Local Chat") : Error{response.error()};
   if (!is_success(response->status)) {
@@ -160,7 +160,7 @@ Result<std::string> title_from_base_url(const Services& services, const std::str
   net::HttpRequest request =
       json_post(base_url + "/chat/completions", title_body(TitleRoute::kOpenAiCompatible, model, prompt));
   add_bearer_key(request, key);
-  auto response = net::fetch(*services.http, request);
+  auto response = net::fetch(*services.http, request, kTitleAnswerBytes);
   if (!response) return Error{response.error()};
   if (!is_success(response->status))
     return Error{"Title generation failed (" + net::status_text(response->status) + "): " + net::lossy_utf8(response->body)};

@@ -16,6 +16,9 @@ inline constexpr std::string_view kTitleSystemPrompt =
     "You are a title generator. Summarize the user's input into a 3-5 word title. Do NOT use quotes. "
     "Do NOT be chatty. Just return the title.";
 
+/// The longest title answer read: a title is a few words.
+inline constexpr std::size_t kTitleAnswerBytes = std::size_t{1} << 20;
+
 enum class TitleRoute { kOpenAiCompatible, kAnthropic, kGemini, kLocal };
 
 struct TitlePlan {

@@ -7,11 +7,11 @@
 namespace zirvanta::credentials {
 
 Result<GetApiKeyArgs> GetApiKeyArgs::read(const CommandArgs& args) {
-  return gather<GetApiKeyArgs>(args.required_string("provider"));
+  return gather<GetApiKeyArgs>(args.required_provider_id("provider"));
 }
 
 Result<ProviderKeyArgs> ProviderKeyArgs::read(const CommandArgs& args) {
-  return gather<ProviderKeyArgs>(args.required_string("provider"), args.required_string("key"));
+  return gather<ProviderKeyArgs>(args.required_provider_id("provider"), args.required_string("key"));
 }
 
 Result<VerifyOpenAiCompatibleProviderArgs> VerifyOpenAiCompatibleProviderArgs::read(const CommandArgs& args) {
@@ -19,7 +19,7 @@ Result<VerifyOpenAiCompatibleProviderArgs> VerifyOpenAiCompatibleProviderArgs::r
 }
 
 Result<ListOpenAiCompatibleModelsArgs> ListOpenAiCompatibleModelsArgs::read(const CommandArgs& args) {
-  return gather<ListOpenAiCompatibleModelsArgs>(args.required_string("providerId"), args.optional_string("baseUrl"));
+  return gather<ListOpenAiCompatibleModelsArgs>(args.required_provider_id("providerId"), args.optional_string("baseUrl"));
 }
 
 Result<std::string> get_api_key(const GetApiKeyArgs& args, CommandContext& context) {

@@ -72,26 +72,26 @@ Result<std::vector<RemoteModel>> fetch_openai_compatible_models(net::HttpTranspo
   request.headers.push_back({"Authorization", "Bearer " + key, true});
 
   std::optional<long> status;
-  std::string body;
+  net::BoundedBody body(kModelListAnswerBytes);
   net::ResponseHandler handler{
       [&](const net::ResponseHead& head) {
         status = head.status;
+        if (!net::is_success(head.status)) body = net::BoundedBody(net::kErrorBodyBytes);
         return true;
       },
-      [&](std::string_view chunk) {
-        body.append(chunk);
-        return true;
-      },
+      [&](std::string_view chunk) { return body.append(chunk); },
   };
-  bool complete = transport.send(request, handler).ok();
+  // An error answer stopped at its limit is shown cut, as error texts are.
+  bool complete = transport.send(request, handler).ok() || body.overlong();
   if (!status) return Error{"Could not reach the provider."};
-  if (*status < 200 || *status > 299) {
+  if (!net::is_success(*status)) {
     // A body cut short reads as none at all.
     return Error{"Provider rejected the API key (" + net::status_text(*status) +
-                 "): " + (complete ? net::lossy_utf8(body) : std::string())};
+                 "): " + (complete ? net::lossy_utf8(net::hide_keys(std::move(body.bytes()), request)) : std::string())};
   }
+  if (body.overlong()) return Error{net::overlong_answer_text(kModelListAnswerBytes)};
   if (!complete) return Error{"The provider returned an invalid models response."};
-  return models_from_body(body);
+  return models_from_body(body.bytes());
 }
 
 Result<std::vector<RemoteModel>> verify_openai_compatible(net::HttpTransport& transport, std::string_view base_url,

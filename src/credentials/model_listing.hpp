@@ -16,6 +16,9 @@
 
 namespace zirvanta::credentials {
 
+/// The longest model list read; a longer one is refused, never shown in part.
+inline constexpr std::size_t kModelListAnswerBytes = std::size_t{8} << 20;
+
 struct RemoteModel {
   std::string id;  // never empty, no leading "models/"
   std::string name;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/utf8.hpp"
+
 namespace zirvanta {
 
 namespace {
@@ -64,7 +66,7 @@ std::string describe_found(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case nlohmann::json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case nlohmann::json::value_t::string: return "string " + quoted(value.get<std::string>());
+    case nlohmann::json::value_t::string: return "string " + quoted(platform::echoed_argument(value.get<std::string>()));
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "bytes";
@@ -73,6 +75,23 @@ std::string describe_found(const nlohmann::json& value) {
 
 std::string invalid_type(const nlohmann::json& value, const std::string& what) {
   return "invalid type: " + describe_found(value) + ", expected " + what;
+}
+
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) return true;
+    // U+0080 to U+009F are C2 80 to C2 9F.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+std::optional<std::string> provider_id_refusal(const std::string& text) {
+  if (!has_control_character(text)) return std::nullopt;
+  return "invalid value: " + describe_found(nlohmann::json(text)) + ", expected a provider id";
 }
 
 std::string CommandArgs::error(const std::string& key, const std::string& reason) const {
@@ -107,6 +126,20 @@ Result<std::optional<std::string>> CommandArgs::optional_string(const std::strin
   if (!value || value->is_null()) return std::optional<std::string>();
   if (!value->is_string()) return Error{error(key, invalid_type(*value, "a string"))};
   return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<std::string> CommandArgs::required_provider_id(const std::string& key) const {
+  auto text = required_string(key);
+  if (!text) return text;
+  if (auto refusal = provider_id_refusal(*text)) return Error{error(key, *refusal)};
+  return text;
+}
+
+Result<std::optional<std::string>> CommandArgs::optional_provider_id(const std::string& key) const {
+  auto text = optional_string(key);
+  if (!text || !*text) return text;
+  if (auto refusal = provider_id_refusal(**text)) return Error{error(key, *refusal)};
+  return text;
 }
 
 Result<nlohmann::json> CommandArgs::required_value(const std::string& key) const {

@@ -2,6 +2,7 @@
 // Reading a command's named arguments, with the argument error texts the page relies on.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,14 @@ std::string describe_found(const nlohmann::json& value);
 /// "invalid type: " + found + ", expected " + what.
 std::string invalid_type(const nlohmann::json& value, const std::string& what);
 
+/// Whether `text` holds a control character (U+0000 to U+001F, U+007F to U+009F).
+bool has_control_character(std::string_view text);
+
+/// A text names a provider (a key's entry, a route) only without control characters: the keyring
+/// reads an id as a C string, so "groq\0x" would be groq. The reader's refusal of `text`, or
+/// nothing when it may be an id.
+std::optional<std::string> provider_id_refusal(const std::string& text);
+
 class CommandArgs {
  public:
   CommandArgs(const std::string& command, const platform::Payload& payload) : command_(command), payload_(payload) {}
@@ -26,6 +35,9 @@ class CommandArgs {
   Result<std::string> required_string(const std::string& key) const;
   /// Absent or null: not given.
   Result<std::optional<std::string>> optional_string(const std::string& key) const;
+  /// A text that names a provider (see provider_id_refusal).
+  Result<std::string> required_provider_id(const std::string& key) const;
+  Result<std::optional<std::string>> optional_provider_id(const std::string& key) const;
   /// Any present JSON value.
   Result<nlohmann::json> required_value(const std::string& key) const;
   /// A record argument read by `reader` (`read_provider_target` …); its error text follows the

@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { kText, kOptionalText, kAnyValue };
+enum class Kind { kText, kOptionalText, kAnyValue, kProviderId };
 
 struct Member {
   std::string_view name;
@@ -22,10 +22,12 @@ struct Member {
 using Slots = std::vector<const json*>;
 
 std::optional<std::string> check(const json& value, Kind kind) {
-  if (kind == Kind::kAnyValue || value.is_string() || (kind == Kind::kOptionalText && value.is_null())) {
+  if (kind == Kind::kAnyValue || (kind != Kind::kProviderId && value.is_string()) ||
+      (kind == Kind::kOptionalText && value.is_null())) {
     return std::nullopt;
   }
-  return invalid_type(value, "a string");
+  if (!value.is_string()) return invalid_type(value, "a string");
+  return provider_id_refusal(value.get<std::string>());
 }
 
 // The one reader behind every record: `members` in declared order, `record` its name in texts.
@@ -93,14 +95,14 @@ Result<std::vector<Message>> read_message_list(const json& value) {
 }
 
 Result<ProviderTarget> read_provider_target(const json& value) {
-  static constexpr Member kMembers[] = {{"providerId", Kind::kText}, {"baseUrl", Kind::kOptionalText}};
+  static constexpr Member kMembers[] = {{"providerId", Kind::kProviderId}, {"baseUrl", Kind::kOptionalText}};
   auto slots = read_members(value, "ProviderTarget", kMembers);
   if (!slots) return slots.failure();
   return ProviderTarget{text((*slots)[0]), optional_text((*slots)[1])};
 }
 
 Result<ImageGenRequest> read_image_gen_request(const json& value) {
-  static constexpr Member kMembers[] = {{"prompt", Kind::kText}, {"model", Kind::kText}, {"provider", Kind::kText}};
+  static constexpr Member kMembers[] = {{"prompt", Kind::kText}, {"model", Kind::kText}, {"provider", Kind::kProviderId}};
   auto slots = read_members(value, "ImageGenRequest", kMembers);
   if (!slots) return slots.failure();
   return ImageGenRequest{text((*slots)[0]), text((*slots)[1]), text((*slots)[2])};
@@ -109,7 +111,7 @@ Result<ImageGenRequest> read_image_gen_request(const json& value) {
 Result<VideoGenRequest> read_video_gen_request(const json& value) {
   static constexpr Member kMembers[] = {{"prompt", Kind::kText},
                                         {"model", Kind::kText},
-                                        {"provider", Kind::kText},
+                                        {"provider", Kind::kProviderId},
                                         {"image_url", Kind::kOptionalText},
                                         {"aspect_ratio", Kind::kOptionalText}};
   auto slots = read_members(value, "VideoGenRequest", kMembers);

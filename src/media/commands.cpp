@@ -16,7 +16,7 @@ Result<GenerateVideoArgs> GenerateVideoArgs::read(const CommandArgs& args) {
 }
 
 Result<ProxyVideoArgs> ProxyVideoArgs::read(const CommandArgs& args) {
-  return gather<ProxyVideoArgs>(args.required_string("url"), args.required_string("provider"));
+  return gather<ProxyVideoArgs>(args.required_string("url"), args.required_provider_id("provider"));
 }
 
 namespace {

@@ -1,7 +1,12 @@
 #include "media/image.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
+#include "net/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace zirvanta::media {
 
@@ -20,6 +25,16 @@ nlohmann::json openai_image_body(const std::string& model, const std::string& pr
   return body;
 }
 
+bool is_picture_type(std::string_view type) {
+  constexpr std::string_view kImage = "image/";
+  if (type.size() <= kImage.size() || net::ascii_lower(type.substr(0, kImage.size())) != kImage) return false;
+  // Only a subtype of name characters: anything else would change what the data URL says.
+  const std::string_view subtype = type.substr(kImage.size());
+  return std::all_of(subtype.begin(), subtype.end(), [](unsigned char c) {
+    return std::isalnum(c) || std::string_view("!#$&-^_.+").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
 Result<std::string> gemini_image_data_url(const nlohmann::json& answer) {
   const nlohmann::json& part = first(member(member(first(member(answer, "candidates")), "content"), "parts"));
   const nlohmann::json* image = &member(part, "inlineData");
@@ -28,8 +43,11 @@ Result<std::string> gemini_image_data_url(const nlohmann::json& answer) {
   const nlohmann::json& data = member(*image, "data");
   if (!data.is_string()) return Error{"No data found"};
   const nlohmann::json& mime = member(*image, "mimeType");
-  return "data:" + (mime.is_string() ? mime.get<std::string>() : std::string("image/png")) + ";base64," +
-         data.get<std::string>();
+  const std::string type = mime.is_string() ? mime.get<std::string>() : std::string("image/png");
+  if (!is_picture_type(type)) {
+    return Error{"Gemini answered with " + compact(nlohmann::json(platform::echoed_argument(type))) + " instead of a picture."};
+  }
+  return "data:" + type + ";base64," + data.get<std::string>();
 }
 
 Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
@@ -56,7 +74,7 @@ Result<std::string> generate_image_data_url(const Services& services, const Imag
   }
   post.headers.push_back({"Content-Type", "application/json"});
 
-  Result<net::HttpResponse> answer = net::fetch(*services.http, post);
+  Result<net::HttpResponse> answer = net::fetch(*services.http, post, kPictureAnswerBytes);
   if (!answer) return Error{answer.error()};
   if (!is_success(answer->status)) {
     return Error{(gemini ? "Gemini Error: " : "OpenAI Error: ") + net::lossy_utf8(answer->body)};

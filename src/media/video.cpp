@@ -71,9 +71,10 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
     if (count >= poll.limit) return Error{poll.timeout_text};
     ++count;
     if (!sleeper.sleep_for(kVideoPollInterval)) return Error{"The application is closing."};
-    Result<net::HttpResponse> answer = net::fetch(transport, poll.status_request);
+    Result<net::HttpResponse> answer = net::fetch(transport, poll.status_request, kVideoJobAnswerBytes);
     if (!answer) return Error{answer.error()};
-    nlohmann::json parsed = nlohmann::json::parse(answer->body, nullptr, false);
+    // What is read here is logged and may become an error text.
+    nlohmann::json parsed = nlohmann::json::parse(net::hide_keys(std::move(answer->body), poll.status_request), nullptr, false);
     if (parsed.is_discarded()) continue;
     if (Verdict verdict = poll.judge(parsed)) return std::move(*verdict);
   }
@@ -89,7 +90,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoGenReque
                                 .url = services.endpoints.openai + "/v1/videos",
                                 .headers = {authorization, {"Content-Type", "application/json"}},
                                 .body = compact(openai_video_body(request.model, request.prompt))};
-  Result<net::HttpResponse> answer = net::fetch(*services.http, create);
+  Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
   if (!answer) return Error{answer.error()};
   if (!is_success(answer->status)) return Error{"OpenAI Sora Error: " + net::lossy_utf8(answer->body)};
   Result<nlohmann::json> job = decode_answer_body(answer->body);
@@ -111,14 +112,14 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
                                 .headers = {{"Content-Type", "application/json"}},
                                 .body = compact(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
                                 .query_carries_key = true};
-  Result<net::HttpResponse> answer = net::fetch(*services.http, create);
+  Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
   if (!answer) return Error{answer.error()};
   if (!is_success(answer->status)) {
     const std::string body = net::lossy_utf8(answer->body);
     print_line("❌ Gemini API Error: " + body);
     return Error{"Gemini Veo Error: " + body};
   }
-  Result<nlohmann::json> operation = decode_answer_body(answer->body);
+  Result<nlohmann::json> operation = decode_answer_body(net::hide_keys(std::move(answer->body), create));
   if (!operation) return Error{operation.error()};
   print_line("✅ Gemini Job Started: " + compact(*operation));
   const nlohmann::json& name = member(*operation, "name");

@@ -16,6 +16,8 @@
 namespace zirvanta::media {
 
 inline constexpr std::chrono::milliseconds kVideoPollInterval{5000};
+/// The longest answer read about a video job (its creation and each status): the video comes apart.
+inline constexpr std::size_t kVideoJobAnswerBytes = std::size_t{1} << 20;
 inline constexpr int kOpenAiVideoPollLimit = 60;
 inline constexpr int kVeoPollLimit = 24;
 

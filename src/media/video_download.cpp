@@ -17,7 +17,6 @@ constexpr const char* kRefusedAddress = "The video address is not one on the Gem
 constexpr const char* kRefusedOpenAiAddress = "The video address is not one on the OpenAI API origin; nothing was sent.";
 constexpr const char* kRefusedAnyAddress = "The video address is not one a video may be fetched from; nothing was sent.";
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
-constexpr std::uint64_t kVideoReserveLimit = std::uint64_t{1} << 30;  // as much as may wait for the page
 
 struct UrlDeleter {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
@@ -111,7 +110,7 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 }
 
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
-                                   Result<VideoHop> (*first)(const std::string&, const std::string&)) {
+                                   Result<VideoHop> (*first)(const std::string&, const std::string&), std::size_t limit) {
   Result<VideoHop> hop = first(url, key.origin);
   if (!hop) return Error{hop.error()};
   for (int redirects = 0;; ++redirects) {
@@ -121,21 +120,19 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
     if (hop->key_origin && key.header) request.headers.push_back(*key.header);
 
     std::optional<net::ResponseHead> head;
-    std::string body;
+    net::BoundedBody body(limit);
     net::ResponseHandler handler{
         [&](const net::ResponseHead& received) {
           head = received;
           // A video is tens of megabytes: room for all of it at once, not step by step.
-          if (received.content_length && *received.content_length <= kVideoReserveLimit)
-            body.reserve(static_cast<std::size_t>(*received.content_length));
+          if (received.content_length && *received.content_length <= limit)
+            body.bytes().reserve(static_cast<std::size_t>(*received.content_length));
           return is_success(received.status);  // the body of any other answer is never read
         },
-        [&](std::string_view chunk) {
-          body.append(chunk);
-          return true;
-        }};
+        [&](std::string_view chunk) { return body.append(chunk); }};
     Result<long> sent = transport.send(request, handler);
     if (!head) return Error{"Failed to connect: " + (sent ? std::string("no answer") : sent.error())};
+    if (body.overlong()) return Error{"Failed to read bytes: " + net::overlong_answer_text(limit)};
     if (!sent && is_success(head->status)) return Error{"Failed to read bytes: " + sent.error()};
 
     if (is_redirect(head->status) && !head->location.empty()) {
@@ -145,7 +142,7 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
       continue;
     }
     if (!is_success(head->status)) return Error{"Download failed: Status " + net::status_text(head->status)};
-    return body;
+    return std::move(body.bytes());
   }
 }
 

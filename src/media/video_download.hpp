@@ -13,6 +13,8 @@
 namespace zirvanta::media {
 
 inline constexpr int kVideoRedirectLimit = 10;
+/// The longest video read: as much as may wait for the page.
+inline constexpr std::size_t kVideoAnswerBytes = std::size_t{1} << 30;
 
 /// An address the download may go to, as libcurl writes it back, and whether the key may go with it.
 struct VideoHop {
@@ -36,10 +38,11 @@ Result<VideoHop> any_video_hop(const std::string& url, const std::string& key_or
 /// scheme and no user or password on every hop, any host.
 Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& key_origin);
 
-/// The whole body of the video at `url`, or the download's error text. `first` is the check of
-/// the first address; every hop keeps the scheme of the key's origin.
+/// The whole body of the video at `url` (at most `limit` bytes), or the download's error text.
+/// `first` is the check of the first address; every hop keeps the scheme of the key's origin.
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
-                                   Result<VideoHop> (*first)(const std::string&, const std::string&));
+                                   Result<VideoHop> (*first)(const std::string&, const std::string&),
+                                   std::size_t limit = kVideoAnswerBytes);
 
 /// The `provider` of a download that sends no key at all, to any host.
 inline constexpr const char* kNoKeyProvider = "none";

@@ -165,27 +165,96 @@ std::string_view utf8_text(std::string_view bytes, std::string& storage) {
   return bytes;
 }
 
+bool BoundedBody::append(std::string_view chunk) {
+  const std::size_t room = limit_ - bytes_.size();
+  if (chunk.size() <= room) {
+    bytes_.append(chunk);
+    return true;
+  }
+  bytes_.append(chunk.substr(0, room));
+  overlong_ = true;
+  return false;
+}
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view key) {
+  static constexpr std::string_view kHidden = "(hidden)";
+  if (key.empty()) return;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + kHidden.size())) {
+    text.replace(at, key.size(), kHidden);
+  }
+}
+
+}  // namespace
+
+std::string hide_keys(std::string text, const HttpRequest& request) {
+  for (const HttpHeader& header : request.headers) {
+    if (!header.carries_key) continue;
+    std::string_view key = header.value;
+    if (key.starts_with("Bearer ")) key.remove_prefix(7);
+    replace_all(text, key);
+  }
+  if (request.query_carries_key) {
+    const std::size_t question = request.url.find('?');
+    std::string_view query = question == std::string::npos ? std::string_view() : std::string_view(request.url).substr(question + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+      const std::string_view part = query.substr(0, query.find('&'));
+      if (part.starts_with("key=")) {
+        replace_all(text, part.substr(4));
+        replace_all(text, percent_decoded(part.substr(4)));
+      }
+      query.remove_prefix(std::min(query.size(), part.size() + 1));
+    }
+  }
+  return text;
+}
+
+std::string overlong_answer_text(std::size_t limit) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string size = limit % kMiB == 0 && limit > 0 ? std::to_string(limit / kMiB) + " MiB"
+                                                          : std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
+  return "The provider's answer is longer than " + size + "; the rest was not read.";
+}
+
 Result<HttpResponse> fetch(HttpTransport& transport, const HttpRequest& request, std::size_t limit) {
   HttpResponse response;
-  bool full = false;
+  BoundedBody body(limit);
   ResponseHandler handler;
   handler.on_head = [&](const ResponseHead& head) {
     response.status = head.status;
-    full = limit == 0;
-    return !full;
+    if (!is_success(head.status)) body = BoundedBody(std::min(limit, kErrorBodyBytes));
+    return true;
   };
-  handler.on_body = [&](std::string_view chunk) {
-    std::size_t room = limit - response.body.size();
-    response.body.append(chunk.substr(0, std::min(room, chunk.size())));
-    full = response.body.size() >= limit;
-    return !full;  // nothing past the limit is read
-  };
+  handler.on_body = [&](std::string_view chunk) { return body.append(chunk); };
   Result<long> sent = transport.send(request, handler);
-  if (!sent) {
-    if (full && sent.error() == kAborted) return response;
-    return Error{sent.error()};
-  }
-  response.status = *sent;
+  const bool stopped_at_limit = !sent && body.overlong() && sent.error() == kAborted;
+  if (!sent && !stopped_at_limit) return Error{sent.error()};
+  if (stopped_at_limit && is_success(response.status)) return Error{overlong_answer_text(limit)};
+  if (sent) response.status = *sent;
+  response.body = std::move(body.bytes());
+  if (!is_success(response.status)) response.body = hide_keys(std::move(response.body), request);
   return response;
 }
 

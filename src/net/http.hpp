@@ -53,21 +53,51 @@ class HttpTransport {
   virtual Result<long> send(const HttpRequest& request, const ResponseHandler& handler) = 0;
 };
 
+/// 200 to 299: the answer is what was asked for.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
+/// The most of an error answer's body that is read: no error text shows more.
+inline constexpr std::size_t kErrorBodyBytes = std::size_t{1} << 20;
+
+/// A body held in memory up to `limit` bytes. `append` gives false once more has arrived (a
+/// reader's stop, which ends the transfer), so nothing past the limit is held or read.
+class BoundedBody {
+ public:
+  explicit BoundedBody(std::size_t limit) : limit_(limit) {}
+  bool append(std::string_view chunk);
+  /// More than `limit` bytes arrived; `bytes` holds the first `limit` of them.
+  bool overlong() const { return overlong_; }
+  std::size_t limit() const { return limit_; }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::size_t limit_;
+  std::string bytes_;
+  bool overlong_ = false;
+};
+
+/// `text` with every key `request` carries (its key-bearing headers' values, without "Bearer ",
+/// and the query's `key=`) replaced by "(hidden)": a provider's answer may echo the key.
+std::string hide_keys(std::string text, const HttpRequest& request);
+
+/// "The provider's answer is longer than 8 MiB; the rest was not read."
+std::string overlong_answer_text(std::size_t limit);
+
 struct HttpResponse {
   long status = 0;
   std::string body;
 };
 
-/// The whole answer of `request`, its body cut at `limit` bytes.
-Result<HttpResponse> fetch(HttpTransport& transport, const HttpRequest& request,
-                           std::size_t limit = std::string::npos);
+/// The whole answer of `request`. A successful answer longer than `limit` bytes is an error naming
+/// the limit; any other answer's body is cut at kErrorBodyBytes, its keys hidden (hide_keys).
+Result<HttpResponse> fetch(HttpTransport& transport, const HttpRequest& request, std::size_t limit);
 
 /// The standard reason phrase of a status ("Unauthorized"), "<unknown status code>" otherwise.
 std::string_view reason_phrase(long status);
 /// "401 Unauthorized".
 std::string status_text(long status);
 /// Bytes as text: invalid UTF-8 sequences become U+FFFD. Cut at `limit` bytes first.
-std::string lossy_utf8(std::string_view bytes, std::size_t limit = 1 << 20);
+std::string lossy_utf8(std::string_view bytes, std::size_t limit = kErrorBodyBytes);
 /// `bytes` as text, uncut: themselves when they are UTF-8, else their lossy text kept in `storage`.
 std::string_view utf8_text(std::string_view bytes, std::string& storage);
 

@@ -66,6 +66,21 @@ TEST_F(KeyCommands, AKeyIsSavedReadAndDeletedByAnEmptyKey) {
   EXPECT_EQ(read_stored_key(*store_, "openai").error(), "Please set the openai API key in settings.");
 }
 
+TEST_F(KeyCommands, AnIdHoldingAControlCharacterIsRefusedAndNoKeyChanges) {
+  expect({save("groq", "gk-1"), save("gemini", "gm-2")});
+  const std::string nul("\0", 1);
+  const auto refusal = [](const std::string& command, const std::string& key, const std::string& shown) {
+    return "invalid args `" + key + "` for command `" + command + "`: invalid value: string \"" + shown +
+           "\", expected a provider id";
+  };
+  expect({refused(save("groq" + nul + "evil", "sk-evil"), refusal("save_api_key", "provider", "groq\\0evil")),
+          refused(get("gemini" + nul, ""), refusal("get_api_key", "provider", "gemini\\0")),
+          refused(save("groq\n", ""), refusal("save_api_key", "provider", "groq\\n")),
+          refused(get("openai\x7f", ""), refusal("get_api_key", "provider", "openai\\u{7f}")),
+          refused(get("claude\xc2\x85", ""), refusal("get_api_key", "provider", "claude\xc2\x85")),
+          get("groq", R"("gk-1")"), get("gemini", R"("gm-2")"), get("caf\xc3\xa9", R"("")")});
+}
+
 TEST_F(KeyCommands, ALockedStoreRejectsADeleteAndTheKeyStays) {
   expect({save("openai", "sk-1")});
   store_->fail_with(platform_error("the keyring is locked"));

@@ -188,8 +188,55 @@ INSTANTIATE_TEST_SUITE_P(
                 "with 5 elements"},
         ArgCase{"generate_video", R"({"request":{"prompt":"p","model":"m"}})",
                 "invalid args `request` for command `generate_video`: missing field `provider`"},
+        // A provider id holding a control character names no provider, in every command.
+        ArgCase{"verify_provider_key", R"({"provider":"openai\u0000","key":"k"})",
+                "invalid args `provider` for command `verify_provider_key`: invalid value: string \"openai\\0\", expected a provider id"},
+        ArgCase{"list_openai_compatible_models", R"({"providerId":"custom:1\u0000x"})",
+                "invalid args `providerId` for command `list_openai_compatible_models`: invalid value: string \"custom:1\\0x\", "
+                "expected a provider id"},
+        ArgCase{"stream_text", R"({"messages":[],"model":"m","target":{"providerId":"gemini\u0000"}})",
+                "invalid args `target` for command `stream_text`: invalid value: string \"gemini\\0\", expected a provider id"},
+        ArgCase{"generate_title", R"({"prompt":"p","provider":"claude\t"})",
+                "invalid args `provider` for command `generate_title`: invalid value: string \"claude\\t\", expected a provider id"},
+        ArgCase{"generate_title_with_target", R"({"prompt":"p","model":"m","target":["openrouter\u001b",null]})",
+                "invalid args `target` for command `generate_title_with_target`: invalid value: string \"openrouter\\u{1b}\", "
+                "expected a provider id"},
+        ArgCase{"generate_image", R"({"request":{"prompt":"p","model":"m","provider":"gemini\u0000"}})",
+                "invalid args `request` for command `generate_image`: invalid value: string \"gemini\\0\", expected a provider id"},
+        ArgCase{"generate_video", R"({"request":["p","m","google\u0000",null,null]})",
+                "invalid args `request` for command `generate_video`: invalid value: string \"google\\0\", expected a provider id"},
+        ArgCase{"proxy_video", R"({"url":"https://x","provider":"google\u0000"})",
+                "invalid args `provider` for command `proxy_video`: invalid value: string \"google\\0\", expected a provider id"},
         ArgCase{"verify_openai_compatible_provider", R"({"key":"k"})",
                 "invalid args `baseUrl` for command `verify_openai_compatible_provider`: command verify_openai_compatible_provider missing required key baseUrl"}));
+
+TEST(ArgumentErrors, AnEchoedValueIsCutAfter200Characters) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {std::string(200, 'x'), std::string(200, 'x')},
+      {std::string(201, 'x'), std::string(200, 'x') + "…"},
+      {std::string(100u << 20, 'x'), std::string(200, 'x') + "…"},
+      {[] {
+         std::string accents;
+         for (int i = 0; i < 300; ++i) accents += "\xc3\xa9";
+         return accents;
+       }(),
+       [] {
+         std::string accents;
+         for (int i = 0; i < 200; ++i) accents += "\xc3\xa9";
+         return accents + "…";
+       }()},
+      {std::string(199, 'x') + "\xf0\x9f\x94\x91\xf0\x9f\x94\x91", std::string(199, 'x') + "\xf0\x9f\x94\x91…"},
+  };
+  for (const Case& c : cases) {
+    test_support::Outcome outcome = run("stream_text", {{"messages", nlohmann::json::array()}, {"model", "m"}, {"target", c.value}});
+    EXPECT_EQ(outcome.text, "invalid args `target` for command `stream_text`: invalid type: string \"" + c.shown +
+                                "\", expected struct ProviderTarget")
+        << c.value.size();
+  }
+}
 
 TEST(ArgumentErrors, BytesPayloadNamesTheFirstKey) {
   auto recorder = std::make_shared<Recorder>();

@@ -1,6 +1,7 @@
 // The HTTP layer against fake providers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ using zirvanta::net::ResponseHead;
 using zirvanta::net::status_text;
 using zirvanta::testing::FakeAnswer;
 using zirvanta::testing::FakeProvider;
+
+// A limit no answer here reaches.
+constexpr std::size_t kWhole = std::size_t{1} << 30;
 
 HttpRequest get(std::string url) {
   HttpRequest request;
@@ -110,7 +114,7 @@ TEST(HttpTransport, StatusAndBodyPassThroughUnchanged) {
   for (const auto& c : cases) {
     std::string path = "/s" + std::to_string(c.status);
     fake.on("GET", path, FakeAnswer::text(c.status, c.body));
-    auto response = fetch(*transport, get(fake.url(path)));
+    auto response = fetch(*transport, get(fake.url(path)), kWhole);
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->status, c.status);
     EXPECT_EQ(response->body, c.body);
@@ -147,12 +151,12 @@ TEST(HttpTransport, SendsTheRequestAsGivenWithoutExpectOrAcceptEncoding) {
   request.method = "POST";
   request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer k", true}};
   request.body = std::string(300 * 1024, 'b');  // large enough that libcurl would wait for "100 Continue"
-  ASSERT_TRUE(fetch(*transport, request));
+  ASSERT_TRUE(fetch(*transport, request, kWhole));
 
   HttpRequest untyped = get(fake.url("/v1/chat/completions"));
   untyped.method = "POST";
   untyped.body = "raw";
-  ASSERT_TRUE(fetch(*transport, untyped));
+  ASSERT_TRUE(fetch(*transport, untyped, kWhole));
 
   auto seen = fake.requests();
   ASSERT_EQ(seen.size(), 2u);
@@ -206,7 +210,7 @@ TEST(HttpTransport, ABodyCutShortIsAnError) {
     SCOPED_TRACE(chunked ? "chunked" : "content-length");
     FakeProvider fake;
     fake.on("GET", "/cut", FakeAnswer::cut_off(200, "{\"data\":[1,2,3]}", 8, chunked));
-    auto response = fetch(*make_curl_transport(), get(fake.url("/cut")));
+    auto response = fetch(*make_curl_transport(), get(fake.url("/cut")), kWhole);
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().rfind("error reading response body: ", 0), 0u) << response.error();
   }
@@ -227,20 +231,63 @@ TEST(HttpTransport, AReaderThatStopsEndsTheTransfer) {
   EXPECT_EQ(received, "one");
 }
 
-TEST(HttpTransport, FetchCutsTheBodyAtItsLimit) {
+TEST(HttpTransport, FetchRefusesASuccessfulBodyPastItsLimitAndCutsAnErrorBody) {
   FakeProvider fake;
   fake.on("GET", "/ten", FakeAnswer::pieces(200, {"01234", "56789"}, "text/plain"));
+  fake.on("GET", "/missing", FakeAnswer::pieces(404, {"01234", "56789"}, "text/plain"));
   auto transport = make_curl_transport();
   struct Case {
+    std::string path;
     std::size_t limit;
-    std::string body;
-  } cases[] = {{0, ""}, {3, "012"}, {5, "01234"}, {7, "0123456"}, {10, "0123456789"}, {64, "0123456789"}};
+    std::optional<std::string> body;  // nothing: refused with the limit's text
+    std::string refusal;
+  } cases[] = {
+      {"/ten", 10, "0123456789", ""},
+      {"/ten", 64, "0123456789", ""},
+      {"/ten", 9, std::nullopt, "The provider's answer is longer than 9 bytes; the rest was not read."},
+      {"/ten", 3, std::nullopt, "The provider's answer is longer than 3 bytes; the rest was not read."},
+      {"/ten", 1, std::nullopt, "The provider's answer is longer than 1 byte; the rest was not read."},
+      {"/missing", 7, "0123456", ""},
+      {"/missing", 64, "0123456789", ""},
+  };
   for (const auto& c : cases) {
-    auto response = fetch(*transport, get(fake.url("/ten")), c.limit);
+    auto response = fetch(*transport, get(fake.url(c.path)), c.limit);
+    if (!c.body) {
+      ASSERT_FALSE(response) << c.path << " " << c.limit;
+      EXPECT_EQ(response.error(), c.refusal);
+      continue;
+    }
     ASSERT_TRUE(response) << c.limit << ": " << response.error();
-    EXPECT_EQ(response->status, 200);
-    EXPECT_EQ(response->body, c.body) << c.limit;
+    EXPECT_EQ(response->body, *c.body) << c.path << " " << c.limit;
   }
+  EXPECT_EQ(zirvanta::net::overlong_answer_text(std::size_t{64} << 20),
+            "The provider's answer is longer than 64 MiB; the rest was not read.");
+}
+
+// Offers its pieces one by one until the reader stops.
+class PiecesTransport : public HttpTransport {
+ public:
+  explicit PiecesTransport(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+  zirvanta::Result<long> send(const HttpRequest&, const ResponseHandler& handler) override {
+    if (!handler.on_head(ResponseHead{200, "", std::nullopt})) return zirvanta::Error{std::string(zirvanta::net::kAborted)};
+    for (const std::string& piece : pieces_) {
+      ++offered;
+      if (!handler.on_body(piece)) return zirvanta::Error{std::string(zirvanta::net::kAborted)};
+    }
+    return 200;
+  }
+  std::size_t offered = 0;
+
+ private:
+  std::vector<std::string> pieces_;
+};
+
+TEST(HttpTransport, FetchStopsReadingAtThePieceThatPassesItsLimit) {
+  PiecesTransport endless(std::vector<std::string>(1000, std::string(1024, 'x')));
+  auto response = fetch(endless, get("http://127.0.0.1:1/"), 4096 + 1);
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error(), "The provider's answer is longer than 4097 bytes; the rest was not read.");
+  EXPECT_EQ(endless.offered, 5u);
 }
 
 TEST(HttpTransport, KeyHeadersFollowARedirectOnlyWithinTheOrigin) {
@@ -255,7 +302,7 @@ TEST(HttpTransport, KeyHeadersFollowARedirectOnlyWithinTheOrigin) {
 
   HttpRequest same = get(first.url("/same"));
   same.headers = key_headers();
-  auto stayed = fetch(*transport, same);
+  auto stayed = fetch(*transport, same, kWhole);
   ASSERT_TRUE(stayed) << stayed.error();
   EXPECT_EQ(stayed->body, "\"here\"");
   auto landed = first.requests_to("/landing");
@@ -267,7 +314,7 @@ TEST(HttpTransport, KeyHeadersFollowARedirectOnlyWithinTheOrigin) {
 
   HttpRequest away = get(first.url("/away"));
   away.headers = key_headers();
-  auto left = fetch(*transport, away);
+  auto left = fetch(*transport, away, kWhole);
   ASSERT_TRUE(left) << left.error();
   EXPECT_EQ(left->body, "\"back\"");
   auto elsewhere = second.requests();
@@ -292,7 +339,7 @@ TEST(HttpTransport, ADifferentPortIsAnotherOrigin) {
   second.on("GET", "/x", FakeAnswer::json(200, "{}"));
   HttpRequest request = get(first.url("/go"));
   request.headers = key_headers();
-  ASSERT_TRUE(fetch(*make_curl_transport(), request));
+  ASSERT_TRUE(fetch(*make_curl_transport(), request, kWhole));
   ASSERT_EQ(second.request_count(), 1u);
   EXPECT_FALSE(second.requests()[0].has_header("authorization"));
 }
@@ -315,7 +362,7 @@ TEST(HttpTransport, RedirectMethodsAndBodies) {
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = "{\"a\":1}";
-    ASSERT_TRUE(fetch(*transport, request));
+    ASSERT_TRUE(fetch(*transport, request, kWhole));
     auto seen = fake.requests().back();
     EXPECT_EQ(seen.path, "/target");
     EXPECT_EQ(seen.method, c.method);
@@ -330,7 +377,7 @@ TEST(HttpTransport, RedirectsEndAfterTen) {
   fake.on("GET", "/once", FakeAnswer::redirect(302, "/loop"));
   HttpRequest request = get(fake.url("/loop?key=AIza-secret"));
   request.query_carries_key = true;
-  auto response = fetch(*make_curl_transport(), request);
+  auto response = fetch(*make_curl_transport(), request, kWhole);
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error(), "error following redirect: more than 10 redirects");
   EXPECT_EQ(fake.request_count(), 11u);  // the first request and ten redirects
@@ -358,19 +405,19 @@ TEST(HttpTransport, HeaderValuesWithControlBytesAreNeverSent) {
   for (const auto& value : bad_values) {
     HttpRequest request = get(fake.url("/v1/models"));
     request.headers = {{"X-Trace", "t"}, {"Authorization", "Bearer " + value, true}};
-    auto response = fetch(*transport, request);
+    auto response = fetch(*transport, request, kWhole);
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().find("sk"), std::string::npos) << response.error();
     EXPECT_NE(response.error().find("Authorization"), std::string::npos) << response.error();
   }
   HttpRequest bad_name = get(fake.url("/v1/models"));
   bad_name.headers = {{"X-Bad\nName", "v"}};
-  EXPECT_FALSE(fetch(*transport, bad_name));
+  EXPECT_FALSE(fetch(*transport, bad_name, kWhole));
   EXPECT_EQ(fake.request_count(), 0u);
 
   HttpRequest fine = get(fake.url("/v1/models"));
   fine.headers = {{"Authorization", "Bearer a\tb ~!", true}};
-  ASSERT_TRUE(fetch(*transport, fine));
+  ASSERT_TRUE(fetch(*transport, fine, kWhole));
   EXPECT_EQ(fake.requests().at(0).header("authorization"), "Bearer a\tb ~!");
 }
 
@@ -380,19 +427,19 @@ TEST(HttpTransport, ConnectionErrorsNeverShowAKeyedUrl) {
 
   HttpRequest keyed = get("http://127.0.0.1:" + port + "/v1beta/models/m:generateContent?key=AIza-secret");
   keyed.query_carries_key = true;
-  auto refused = fetch(*transport, keyed);
+  auto refused = fetch(*transport, keyed, kWhole);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "error sending request: could not connect to the server");
 
   HttpRequest plain = get("http://user:pw@127.0.0.1:" + port + "/v1/models");
-  auto shown = fetch(*transport, plain);
+  auto shown = fetch(*transport, plain, kWhole);
   ASSERT_FALSE(shown);
   EXPECT_EQ(shown.error(),
             "error sending request for url (http://127.0.0.1:" + port + "/v1/models): could not connect to the server");
 
   HttpRequest unparsable = get("http://127.0.0.1:" + port + "/\n?key=AIza-secret");
   unparsable.query_carries_key = true;
-  auto malformed = fetch(*transport, unparsable);
+  auto malformed = fetch(*transport, unparsable, kWhole);
   ASSERT_FALSE(malformed);
   EXPECT_EQ(malformed.error().find("key="), std::string::npos) << malformed.error();
 }
@@ -430,7 +477,7 @@ TEST(HttpTransport, TlsIsVerified) {
   HttpRequest request = get(fake.url("/v1/models"));
   request.headers = key_headers();
 
-  auto untrusted = fetch(*make_curl_transport(), request);
+  auto untrusted = fetch(*make_curl_transport(), request, kWhole);
   ASSERT_FALSE(untrusted);
   EXPECT_EQ(untrusted.error(), "error sending request for url (" + fake.url("/v1/models") +
                                    "): the server's TLS certificate could not be verified");
@@ -438,7 +485,7 @@ TEST(HttpTransport, TlsIsVerified) {
 
   CurlTransportOptions options;
   options.trusted_pem = fake.certificate_pem();
-  auto trusted = fetch(*make_curl_transport(options), request);
+  auto trusted = fetch(*make_curl_transport(options), request, kWhole);
   ASSERT_TRUE(trusted) << trusted.error();
   EXPECT_EQ(trusted->body, "{\"data\":[]}");
   EXPECT_EQ(fake.requests().at(0).header("authorization"), "Bearer sk-secret");
@@ -453,7 +500,7 @@ TEST(HttpTransport, LeavingHttpsForHttpIsAnotherOrigin) {
   options.trusted_pem = secure.certificate_pem();
   HttpRequest request = get(secure.url("/down"));
   request.headers = key_headers();
-  ASSERT_TRUE(fetch(*make_curl_transport(options), request));
+  ASSERT_TRUE(fetch(*make_curl_transport(options), request, kWhole));
   ASSERT_EQ(secure.requests().at(0).header("x-api-key"), "sk-ant-secret");
   ASSERT_EQ(plain.request_count(), 1u);
   EXPECT_FALSE(plain.requests()[0].has_header("x-api-key"));

@@ -207,6 +207,40 @@ TEST_F(MediaCommands, ImageAnswersAndRefusals) {
   }
 }
 
+TEST_F(MediaCommands, AGeminiPartThatIsNoPictureIsAnError) {
+  keys({{"gemini", "gk-1"}});
+  auto part = [](const json& mime) {
+    json data = {{"data", "QUJD"}};
+    if (!mime.is_null()) data["mimeType"] = mime;
+    return FakeAnswer::json(200, json{{"candidates", {{{"content", {{"parts", {{{"inlineData", data}}}}}}}}}}.dump());
+  };
+  struct Case {
+    json mime;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {nullptr, ok("data:image/png;base64,QUJD")},
+      {"image/webp", ok("data:image/webp;base64,QUJD")},
+      {"IMAGE/PNG", ok("data:IMAGE/PNG;base64,QUJD")},
+      {"image/svg+xml", ok("data:image/svg+xml;base64,QUJD")},
+      {"text/html", failed(R"(Gemini answered with "text/html" instead of a picture.)")},
+      {"application/xhtml+xml", failed(R"(Gemini answered with "application/xhtml+xml" instead of a picture.)")},
+      {"", failed(R"(Gemini answered with "" instead of a picture.)")},
+      {"image/", failed(R"(Gemini answered with "image/" instead of a picture.)")},
+      {"image/png,<b>x</b>", failed(R"(Gemini answered with "image/png,<b>x</b>" instead of a picture.)")},
+      {"image/png;charset=x", failed(R"(Gemini answered with "image/png;charset=x" instead of a picture.)")},
+      {"imagex/png", failed(R"(Gemini answered with "imagex/png" instead of a picture.)")},
+      {7, ok("data:image/png;base64,QUJD")},
+  };
+  for (const Case& c : cases) {
+    fake_.on("POST", "/v1beta/models/m:generateContent", part(c.mime));
+    EXPECT_EQ(image({{"prompt", "p"}, {"model", "m"}, {"provider", "gemini"}}), c.outcome) << c.mime.dump();
+  }
+  fake_.on("POST", "/v1beta/models/m:generateContent", part(std::string(300, 't')));
+  Outcome long_type = image({{"prompt", "p"}, {"model", "m"}, {"provider", "gemini"}});
+  EXPECT_EQ(long_type, failed("Gemini answered with \"" + std::string(200, 't') + "…\" instead of a picture."));
+}
+
 TEST_F(MediaCommands, NoImageErrorCarriesTheKey) {
   keys({{"gemini", "AIza-secret-1"}, {"openai", "sk-secret-2"}});
   services_.endpoints.gemini = services_.endpoints.openai = "http://127.0.0.1:" + std::to_string([] {

@@ -516,6 +516,18 @@ TEST_F(HostileArguments, OpenerAndHttp) {
                  });
 }
 
+TEST_F(HostileArguments, AnEchoedArgumentIsCutAfter200Characters) {
+  const std::string url = "ftp://h/" + std::string(1000, 'a');
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xc3\xa9";
+  std::string shown_accents;
+  for (int i = 0; i < 200; ++i) shown_accents += "\xc3\xa9";
+  expect_refused(platform::services::opener(true), {{"open_url", {{"url", url}}, "Not allowed to open url " + url.substr(0, 200) + "…"}});
+  expect_refused(platform::services::http(),
+                 {{"fetch_send", {{"rid", std::string(1000, 'r')}}, "The request \"" + std::string(199, 'r') + "… does not exist"}});
+  expect_refused(core().at("window"), {{"title", {{"label", accents}}, "window not found: " + shown_accents + "…"}});
+}
+
 TEST_F(HostileArguments, FileSystem) {
   auto writable = std::make_shared<WritablePaths>();
   const fs::path chosen = folder_ / "chosen.json";

@@ -10,12 +10,18 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool inside_app(std::string_view target, const std::vector<std::string>& app_origins) {
+bool is_app_page(std::string_view target, const std::vector<std::string>& app_origins) {
   for (const std::string& origin : app_origins) {
     if (target == origin || starts_with(target, origin + "/")) return true;
-    if (starts_with(target, "blob:" + origin + "/")) return true;  // downloads the page makes
   }
   return false;
+}
+
+bool inside_app(std::string_view target, const std::vector<std::string>& app_origins) {
+  for (const std::string& origin : app_origins) {
+    if (starts_with(target, "blob:" + origin + "/")) return true;  // downloads the page makes
+  }
+  return is_app_page(target, app_origins);
 }
 
 }  // namespace
@@ -32,13 +38,16 @@ std::string origin_of(std::string_view uri) {
   return origin;
 }
 
+bool may_show_page(std::string_view uri, const std::vector<std::string>& app_origins) {
+  return is_app_page(uri, app_origins) || starts_with(uri, "about:blank");  // that one only as the first load
+}
+
 NavigationVerdict navigation_verdict(const NavigationRequest& request, const std::vector<std::string>& app_origins) {
   const std::string_view target = request.target;
-  // A frame's inline document is no page of its own; any other about: page would leave the
-  // window without its bridge for good, so only the view's very first load may be one.
-  const bool inline_frame = target == "about:srcdoc";
+  // An about: page (about:srcdoc among them) would leave the window without its bridge for good,
+  // so only the view's very first load may be one. The page makes no frames.
   const bool first_blank = request.first_load && starts_with(target, "about:blank");
-  const bool inside = inside_app(target, app_origins) || inline_frame || first_blank;
+  const bool inside = inside_app(target, app_origins) || first_blank;
   if (inside) return request.new_window ? NavigationVerdict::refuse : NavigationVerdict::allow;
   if (request.user_gesture && protocol::has_outside_scheme(target)) return NavigationVerdict::open_outside;
   return NavigationVerdict::refuse;

@@ -28,4 +28,10 @@ enum class NavigationVerdict {
 /// server).
 NavigationVerdict navigation_verdict(const NavigationRequest& request, const std::vector<std::string>& app_origins);
 
+/// Whether the window may show the page that answered at `uri`: only the app's own pages (and the
+/// empty page navigation_verdict lets through as the first load). A blob:
+/// address of the app's passes navigation_verdict, so that the page's downloads start, but its
+/// answer is never shown in the window.
+bool may_show_page(std::string_view uri, const std::vector<std::string>& app_origins);
+
 }  // namespace zirvanta::platform

@@ -29,8 +29,18 @@ void Runtime::guard_navigation() {
 }
 
 gboolean Runtime::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Downloads keep the default handling; the window shows no page but the app's own.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (may_show_page(uri ? uri : "", allowed_origins())) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    test_hooks::record({{"navigation", "refused"}, {"target", uri ? uri : ""}});
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;  // responses (downloads among them) keep the default handling
+    return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -43,6 +53,7 @@ gboolean Runtime::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
   const NavigationVerdict verdict = navigation_verdict(request, allowed_origins());
   if (verdict == NavigationVerdict::allow) return FALSE;
   webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::refuse) test_hooks::record({{"navigation", "refused"}, {"target", request.target}});
   if (verdict == NavigationVerdict::open_outside) {
     Result<Unit> opened = services::open_with_system_handler(request.target, "navigation");
     if (!opened) std::fprintf(stderr, "zirvanta: could not open a link in the system handler: %s\n", opened.error().c_str());

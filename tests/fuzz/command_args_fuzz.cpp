@@ -1,5 +1,6 @@
-// The argument reader on any call payload: every argument, read as a text, an optional text or
-// any of the records, is either read or rejected with one argument error naming it and the command.
+// The argument reader on any call payload: every argument, read as a text, an optional text, a
+// provider id or any of the records, is either read or rejected with one argument error naming it
+// and the command; the value an error echoes is cut short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,10 @@ void require_argument_error(const Result<T>& read, const std::string& key) {
 void read_every_way(const CommandArgs& args, const std::string& key) {
   require_argument_error(args.required_string(key), key);
   require_argument_error(args.optional_string(key), key);
+  require_argument_error(args.required_provider_id(key), key);
+  require_argument_error(args.optional_provider_id(key), key);
+  // An id that reads holds no control character.
+  if (auto id = args.required_provider_id(key)) require(!has_control_character(*id));
   require_argument_error(args.required_value(key), key);
   require_argument_error(args.record(key, &read_message_list), key);
   require_argument_error(args.record(key, &read_provider_target), key);
@@ -51,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_every_way(args, "absent");
   if (payload.json.is_object()) {
     for (const auto& member : payload.json.items()) {
-      require(!describe_found(member.value()).empty());
+      const std::string found = describe_found(member.value());
+      require(!found.empty());
+      // An echoed text is cut: 200 characters, each escaped in at most 8 bytes, and "…".
+      require(found.size() <= std::string_view("string \"\"").size() + 200 * 8 + 3);
       read_every_way(args, member.key());
     }
   }

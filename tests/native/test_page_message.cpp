@@ -112,7 +112,8 @@ TEST(Navigation, StaysOnTheAppHandsOutsideAddressesOverAndRefusesTheRest) {
       {{"about:blank", false, true, false}, V::refuse},  // a link to it: no bridge, no storage
       {{"about:blank#x", false, false, false}, V::refuse},
       {{"about:config", false, true, true}, V::refuse},
-      {{"about:srcdoc", false, false, false}, V::allow},  // a frame's inline document
+      {{"about:srcdoc", false, false, false}, V::refuse},  // the page makes no frames
+      {{"data:text/html,x", false, true, false}, V::refuse},
       {{"", false, false, false}, V::refuse},
   };
   for (const Case& c : cases) {
@@ -122,6 +123,15 @@ TEST(Navigation, StaysOnTheAppHandsOutsideAddressesOverAndRefusesTheRest) {
   }
   EXPECT_EQ(navigation_verdict({"http://localhost:1420/x", false, false, false}, {"app://localhost", "http://localhost:1420"}),
             V::allow);
+}
+
+TEST(Navigation, OnlyTheAppsOwnPagesAreShown) {
+  const std::vector<std::string> app = {"app://localhost"};
+  for (const char* uri : {"app://localhost/", "app://localhost/index.html", "app://localhost", "about:blank"})
+    EXPECT_TRUE(may_show_page(uri, app)) << uri;
+  for (const char* uri : {"blob:app://localhost/5a1f", "about:srcdoc", "data:text/html,x",
+                          "app://localhost.evil/", "https://example.com/", ""})
+    EXPECT_FALSE(may_show_page(uri, app)) << uri;
 }
 
 TEST(Navigation, OriginsAreSchemeHostAndPort) {

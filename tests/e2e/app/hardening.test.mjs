@@ -168,6 +168,26 @@ describe("hostile calls through the bridge", () => {
     assert.ok(await t.app.execute("return !!window.__ZIRVANTA__"));
     assert.deepEqual(t.entries().filter((e) => e.launch), []);
   });
+
+  it("leaves the window on the app page, with its bridge, whatever the page navigates to", async () => {
+    const targets = [
+      ["about:srcdoc", "location.href = arguments[0]"],
+      ["blob", `location.href = URL.createObjectURL(new Blob(["<p id=stranded>away</p>"], { type: "text/html" }))`],
+      ["data:text/html,<p id=stranded>away</p>", "location.href = arguments[0]"],
+      ["about:srcdoc", "location.replace(arguments[0])"],
+      ["blob", `location.assign(URL.createObjectURL(new Blob(["<p id=stranded>away</p>"], { type: "text/html" })))`],
+    ];
+    for (const [target, how] of targets) {
+      t.clearRecord();
+      await t.app.execute(`window.__stayed = "${target}"; ${how}; return null`, target);
+      const refused = await t.waitForEntry((e) => e.navigation === "refused", `the refusal of ${target}`);
+      assert.ok(refused.target.startsWith(target), refused.target);
+      assert.equal(await t.app.execute("return location.href"), "app://localhost/", `${how} ${target}`);
+      assert.equal(await t.app.execute("return window.__stayed ?? null"), target, `${target}: the page was not replaced`);
+      assert.ok(await t.app.execute("return !!window.__ZIRVANTA__"), target);
+      assert.deepEqual(t.entries().filter((e) => e.launch), []);
+    }
+  });
 });
 
 describe("a web process that dies under the window", () => {

@@ -1,6 +1,7 @@
 #include "conversation/chat_requests.hpp"
 
 #include "conversation/json_access.hpp"
+#include "net/providers.hpp"
 
 namespace zirvanta::conversation {
 
@@ -130,20 +131,13 @@ net::HttpRequest json_post(std::string url, const json& body) {
   return request;
 }
 
-void add_bearer_key(net::HttpRequest& request, const std::string& key) {
-  request.headers.push_back({"Authorization", "Bearer " + key, true});
+std::string anthropic_messages_url(const net::ProviderEndpoints& endpoints) {
+  return net::api_root(endpoints, *net::find_provider("claude")) + "/messages";
 }
-
-void add_anthropic_key(net::HttpRequest& request, const std::string& key) {
-  request.headers.push_back({"x-api-key", key, true});
-  request.headers.push_back({"anthropic-version", "2023-06-01"});
-}
-
-std::string anthropic_messages_url(const net::ProviderEndpoints& endpoints) { return endpoints.anthropic + "/v1/messages"; }
 
 net::HttpRequest gemini_post(const net::ProviderEndpoints& endpoints, const std::string& model,
                              const std::string& method, const std::string& key, const json& body) {
-  net::HttpRequest request = json_post(endpoints.gemini + "/v1beta/models/" + model + ":" + method + "?key=" + key, body);
+  net::HttpRequest request = json_post(net::gemini_model_url(endpoints, model, method, key), body);
   request.query_carries_key = true;
   return request;
 }

@@ -35,10 +35,6 @@ std::string body_text(const nlohmann::json& body);
 
 /// A POST of `body` as JSON to `url`.
 net::HttpRequest json_post(std::string url, const nlohmann::json& body);
-/// "Authorization: Bearer <key>".
-void add_bearer_key(net::HttpRequest& request, const std::string& key);
-/// Anthropic's key header and API version.
-void add_anthropic_key(net::HttpRequest& request, const std::string& key);
 /// The Messages API address.
 std::string anthropic_messages_url(const net::ProviderEndpoints& endpoints);
 /// A Gemini model method ("streamGenerateContent", "generateContent") with the key in the query.

@@ -7,6 +7,7 @@
 #include "conversation/chat_requests.hpp"
 #include "credentials/credential_store.hpp"
 #include "net/base_url.hpp"
+#include "net/providers.hpp"
 
 namespace zirvanta::conversation {
 
@@ -25,8 +26,9 @@ void StreamEvents::complete() const { sink.emit_each("stream-complete", {"null"}
 Result<PreparedStream> prepare_stream(const Services& services, const ChatRequest& chat) {
   const std::string& id = chat.provider_id;
   if (id == "ollama" || id == "local") return Error{"Ollama/Local requests should be handled by the frontend directly."};
-  const bool anthropic = id == "anthropic" || id == "claude";
-  const bool gemini = id == "gemini" || id == "google";
+  const net::Provider* provider = net::find_provider(id);
+  const bool anthropic = provider && provider->route == net::ProviderRoute::kAnthropic;
+  const bool gemini = provider && provider->route == net::ProviderRoute::kGemini;
 
   std::string base_url;
   if (!anthropic && !gemini) {
@@ -34,21 +36,22 @@ Result<PreparedStream> prepare_stream(const Services& services, const ChatReques
     if (!resolved) return Error{resolved.error()};
     base_url = std::move(*resolved);
   }
-  auto key = credentials::read_stored_key(*services.credentials, anthropic ? "claude" : gemini ? "gemini" : id);
+  auto key = credentials::read_stored_key(*services.credentials, provider ? std::string(provider->id) : id);
   if (!key) return Error{key.error()};
 
+  const std::string opening = net::error_opening(provider, id) + " Error: ";
   if (anthropic) {
     net::HttpRequest request = json_post(anthropic_messages_url(services.endpoints), anthropic_stream_body(chat.messages, chat.model));
-    add_anthropic_key(request, *key);
-    return PreparedStream{std::move(request), make_anthropic_stream_reader(), "Claude Error: "};
+    net::add_key_headers(request, net::ProviderRoute::kAnthropic, *key);
+    return PreparedStream{std::move(request), make_anthropic_stream_reader(), opening};
   }
   if (gemini) {
     return PreparedStream{gemini_post(services.endpoints, chat.model, "streamGenerateContent", *key, gemini_stream_body(chat.messages)),
-                          make_gemini_stream_reader(), "Gemini Error: "};
+                          make_gemini_stream_reader(), opening};
   }
   net::HttpRequest request = json_post(base_url + "/chat/completions", openai_stream_body(chat.messages, chat.model));
-  add_bearer_key(request, *key);
-  return PreparedStream{std::move(request), make_openai_stream_reader(id), id + " Error: "};
+  net::add_key_headers(request, net::ProviderRoute::kOpenAiCompatible, *key);
+  return PreparedStream{std::move(request), make_openai_stream_reader(id), opening};
 }
 
 Result<Unit> stream_chat(const Services& services, const ChatRequest& chat, const StreamEvents& events) {

@@ -3,6 +3,7 @@
 #include "conversation/chat_requests.hpp"
 #include "conversation/json_access.hpp"
 #include "net/base_url.hpp"
+#include "net/providers.hpp"
 #include "net/text.hpp"
 
 namespace zirvanta::conversation {
@@ -23,8 +24,6 @@ std::string without_double_quotes(std::string_view text) {
     if (c != '"') out += c;
   return out;
 }
-
-bool is_success(long status) { return status >= 200 && status <= 299; }
 
 // Records where a body stops being JSON, without throwing.
 struct FirstSyntaxError : nlohmann::json_sax<json> {
@@ -50,10 +49,14 @@ struct FirstSyntaxError : nlohmann::json_sax<json> {
 }  // namespace
 
 TitlePlan title_plan(const std::string& provider) {
-  if (provider == "openai" || provider == "groq" || provider == "deepseek" || provider == "perplexity")
-    return {TitleRoute::kOpenAiCompatible, provider};
-  if (provider == "claude" || provider == "anthropic") return {TitleRoute::kAnthropic, "claude"};
-  if (provider == "gemini" || provider == "google") return {TitleRoute::kGemini, "gemini"};
+  const net::Provider* record = net::find_provider(provider);
+  // OpenRouter's titles come from title_for_target; asked by id alone, it is no provider here.
+  if (!record || record->id == "openrouter") return {TitleRoute::kLocal, ""};
+  switch (record->route) {
+    case net::ProviderRoute::kOpenAiCompatible: return {TitleRoute::kOpenAiCompatible, std::string(record->id)};
+    case net::ProviderRoute::kAnthropic: return {TitleRoute::kAnthropic, std::string(record->id)};
+    case net::ProviderRoute::kGemini: return {TitleRoute::kGemini, std::string(record->id)};
+  }
   return {TitleRoute::kLocal, ""};
 }
 
@@ -116,11 +119,11 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
   switch (plan.route) {
     case TitleRoute::kOpenAiCompatible:
       request = json_post(net::builtin_base_url(services.endpoints, provider_id).value_or("") + "/chat/completions", body);
-      add_bearer_key(request, key);
+      net::add_key_headers(request, net::ProviderRoute::kOpenAiCompatible, key);
       break;
     case TitleRoute::kAnthropic:
       request = json_post(anthropic_messages_url(services.endpoints), body);
-      add_anthropic_key(request, key);
+      net::add_key_headers(request, net::ProviderRoute::kAnthropic, key);
       break;
     case TitleRoute::kGemini:
       request = gemini_post(services.endpoints, model_id, "generateContent", key, body);
@@ -133,12 +136,9 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
   auto response = net::fetch(*services.http, request, kTitleAnswerBytes);
   const bool local = plan.route == TitleRoute::kLocal;
   if (!response) return local ? Result<std::string>("Local Chat") : Error{response.error()};
-  if (!is_success(response->status)) {
+  if (!net::is_success(response->status)) {
     if (local) return std::string("Local Chat");
-    const std::string opening = plan.route == TitleRoute::kAnthropic ? "Claude"
-                                : plan.route == TitleRoute::kGemini  ? "Gemini"
-                                                                     : provider_id;
-    return Error{opening + " Error: " + net::lossy_utf8(response->body)};
+    return Error{net::error_opening(net::find_provider(provider_id), provider_id) + " Error: " + net::lossy_utf8(response->body)};
   }
   auto answer = decode_answer(response->body);
   if (!answer) return Error{answer.error()};
@@ -159,10 +159,10 @@ Result<std::string> title_from_base_url(const Services& services, const std::str
                                         const std::string& model, const std::string& prompt) {
   net::HttpRequest request =
       json_post(base_url + "/chat/completions", title_body(TitleRoute::kOpenAiCompatible, model, prompt));
-  add_bearer_key(request, key);
+  net::add_key_headers(request, net::ProviderRoute::kOpenAiCompatible, key);
   auto response = net::fetch(*services.http, request, kTitleAnswerBytes);
   if (!response) return Error{response.error()};
-  if (!is_success(response->status))
+  if (!net::is_success(response->status))
     return Error{"Title generation failed (" + net::status_text(response->status) + "): " + net::lossy_utf8(response->body)};
   auto answer = decode_answer(response->body);
   if (!answer) return Error{answer.error()};

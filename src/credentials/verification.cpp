@@ -1,43 +1,28 @@
 #include "credentials/verification.hpp"
 
+#include "net/providers.hpp"
 #include "net/url.hpp"
 
 namespace zirvanta::credentials {
 
-namespace {
-
-net::HttpRequest bearer_get(std::string url, const std::string& key) {
-  net::HttpRequest request;
-  request.url = std::move(url);
-  request.headers.push_back({"Authorization", "Bearer " + key, true});
-  return request;
-}
-
-}  // namespace
-
 std::optional<net::HttpRequest> key_check_request(const net::ProviderEndpoints& endpoints, std::string_view provider,
                                                   const std::string& key) {
-  if (provider == "groq") return bearer_get(endpoints.groq + "/openai/v1/models", key);
-  if (provider == "openai") return bearer_get(endpoints.openai + "/v1/models", key);
-  if (provider == "deepseek") return bearer_get(endpoints.deepseek + "/models", key);
-  if (provider == "perplexity") return bearer_get(endpoints.perplexity + "/models", key);
-  if (provider == "claude") {
-    net::HttpRequest request;
-    request.url = endpoints.anthropic + "/v1/models";
-    request.headers.push_back({"x-api-key", key, true});
-    request.headers.push_back({"anthropic-version", "2023-06-01", false});
-    return request;
-  }
-  if (provider == "gemini") {
+  // Only the ids themselves: an alias names no key to check.
+  const net::Provider* record = net::find_provider(provider);
+  if (!record || record->id != provider || !record->checks_key) return std::nullopt;
+  const std::string models = net::api_root(endpoints, *record) + "/models";
+  net::HttpRequest request;
+  if (record->route == net::ProviderRoute::kGemini) {
     // The key goes into the query as typed; the URL parser escapes it as any query.
-    auto url = net::Url::parse(endpoints.gemini + "/v1beta/models?key=" + key);
+    auto url = net::Url::parse(models + "?key=" + key);
     if (!url) return std::nullopt;
-    net::HttpRequest request;
     request.url = url->serialize();
     request.query_carries_key = true;
     return request;
   }
-  return std::nullopt;
+  request.url = models;
+  net::add_key_headers(request, record->route, key);
+  return request;
 }
 
 bool check_provider_key(net::HttpTransport& transport, const net::ProviderEndpoints& endpoints,
@@ -54,7 +39,7 @@ bool check_provider_key(net::HttpTransport& transport, const net::ProviderEndpoi
       [](std::string_view) { return false; },
   };
   transport.send(*request, handler);
-  return status >= 200 && status <= 299;
+  return net::is_success(status);
 }
 
 }  // namespace zirvanta::credentials

@@ -5,12 +5,16 @@
 
 #include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
+#include "net/providers.hpp"
 #include "net/text.hpp"
 #include "platform/utf8.hpp"
 
 namespace zirvanta::media {
 
-bool is_gemini_image_provider(const std::string& provider) { return provider == "gemini" || provider == "google"; }
+bool is_gemini_image_provider(const std::string& provider) {
+  const net::Provider* record = net::find_provider(provider);
+  return record && record->route == net::ProviderRoute::kGemini;
+}
 
 nlohmann::json gemini_image_body(const std::string& prompt) {
   nlohmann::json body;
@@ -58,18 +62,19 @@ Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
 
 Result<std::string> generate_image_data_url(const Services& services, const ImageGenRequest& request) {
   const bool gemini = is_gemini_image_provider(request.provider);
-  Result<std::string> key = credentials::read_stored_key(*services.credentials, gemini ? "gemini" : "openai");
+  const net::Provider& provider = *net::find_provider(gemini ? "gemini" : "openai");  // every other id goes to OpenAI
+  Result<std::string> key = credentials::read_stored_key(*services.credentials, std::string(provider.id));
   if (!key) return Error{key.error()};
 
   net::HttpRequest post;
   post.method = "POST";
   if (gemini) {
-    post.url = services.endpoints.gemini + "/v1beta/models/" + request.model + ":generateContent?key=" + *key;
+    post.url = net::gemini_model_url(services.endpoints, request.model, "generateContent", *key);
     post.query_carries_key = true;
     post.body = compact(gemini_image_body(request.prompt));
   } else {
-    post.url = services.endpoints.openai + "/v1/images/generations";
-    post.headers.push_back({"Authorization", "Bearer " + *key, true});
+    post.url = net::api_root(services.endpoints, provider) + "/images/generations";
+    net::add_key_headers(post, provider.route, *key);
     post.body = compact(openai_image_body(request.model, request.prompt));
   }
   post.headers.push_back({"Content-Type", "application/json"});

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/http.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::media {
@@ -25,8 +26,7 @@ inline const nlohmann::json& first(const nlohmann::json& value) {
   return value.is_array() && !value.empty() ? value.front() : null_json();
 }
 
-/// 200 to 299: the answer is what was asked for.
-inline bool is_success(long status) { return status >= 200 && status <= 299; }
+using net::is_success;
 
 /// A successful answer's body as JSON, or the decoding error's text.
 Result<nlohmann::json> decode_answer_body(std::string_view body);

@@ -5,6 +5,7 @@
 
 #include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
+#include "net/providers.hpp"
 
 namespace zirvanta::media {
 
@@ -87,7 +88,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoGenReque
   if (!key) return Error{key.error()};
   const net::HttpHeader authorization{"Authorization", "Bearer " + *key, true};
   const net::HttpRequest create{.method = "POST",
-                                .url = services.endpoints.openai + "/v1/videos",
+                                .url = net::api_root(services.endpoints, *net::find_provider("openai")) + "/videos",
                                 .headers = {authorization, {"Content-Type", "application/json"}},
                                 .body = compact(openai_video_body(request.model, request.prompt))};
   Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
@@ -99,7 +100,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoGenReque
   if (!id.is_string()) return Error{"No Video ID returned"};
 
   Poll poll{{}, kOpenAiVideoPollLimit, "Video generation timed out", &judge_openai_job};
-  poll.status_request.url = services.endpoints.openai + "/v1/videos/" + id.get<std::string>();
+  poll.status_request.url = create.url + "/" + id.get<std::string>();
   poll.status_request.headers = {authorization};
   return poll_until_done(*services.http, *services.sleeper, poll);
 }
@@ -108,7 +109,7 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
   std::optional<std::string> key = gemini_or_google_key(*services.credentials);
   if (!key) return Error{"Please set the Google/Gemini API Key in settings."};
   const net::HttpRequest create{.method = "POST",
-                                .url = services.endpoints.gemini + "/v1beta/models/" + request.model + ":predictLongRunning?key=" + *key,
+                                .url = net::gemini_model_url(services.endpoints, request.model, "predictLongRunning", *key),
                                 .headers = {{"Content-Type", "application/json"}},
                                 .body = compact(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
                                 .query_carries_key = true};
@@ -126,7 +127,8 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
   if (!name.is_string()) return Error{"No Operation Name"};
 
   Poll poll{{}, kVeoPollLimit, "Gemini Veo timeout", &judge_veo_operation};
-  poll.status_request.url = services.endpoints.gemini + "/v1beta/" + name.get<std::string>() + "?key=" + *key;
+  poll.status_request.url =
+      net::api_root(services.endpoints, *net::find_provider("gemini")) + "/" + name.get<std::string>() + "?key=" + *key;
   poll.status_request.query_carries_key = true;
   return poll_until_done(*services.http, *services.sleeper, poll);
 }
@@ -134,15 +136,18 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
 }  // namespace
 
 std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store) {
-  for (const char* provider : {"gemini", "google"}) {
-    if (Result<std::string> key = credentials::read_stored_key(store, provider)) return std::move(*key);
+  // Gemini's key, else one stored under its alias.
+  const net::Provider& gemini = *net::find_provider("gemini");
+  for (std::string_view entry : {gemini.id, gemini.alias}) {
+    if (Result<std::string> key = credentials::read_stored_key(store, std::string(entry))) return std::move(*key);
   }
   return std::nullopt;
 }
 
 Result<std::string> generate_video_url(const Services& services, const VideoGenRequest& request) {
   if (request.provider == "openai") return run_openai_job(services, request);
-  if (request.provider == "gemini" || request.provider == "google") return run_veo_operation(services, request);
+  const net::Provider* provider = net::find_provider(request.provider);
+  if (provider && provider->route == net::ProviderRoute::kGemini) return run_veo_operation(services, request);
   return Error{"Provider " + request.provider + " not supported for video"};
 }
 

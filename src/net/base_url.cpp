@@ -1,5 +1,6 @@
 #include "net/base_url.hpp"
 
+#include "net/providers.hpp"
 #include "net/text.hpp"
 #include "net/url.hpp"
 
@@ -20,12 +21,9 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::optional<std::string> builtin_base_url(const ProviderEndpoints& endpoints, std::string_view provider_id) {
-  if (provider_id == "openai") return endpoints.openai + "/v1";
-  if (provider_id == "groq") return endpoints.groq + "/openai/v1";
-  if (provider_id == "deepseek") return endpoints.deepseek;
-  if (provider_id == "perplexity") return endpoints.perplexity;
-  if (provider_id == "openrouter") return endpoints.openrouter + "/api/v1";
-  return std::nullopt;
+  const Provider* provider = find_provider(provider_id);
+  if (!provider || provider->route != ProviderRoute::kOpenAiCompatible) return std::nullopt;
+  return api_root(endpoints, *provider);
 }
 
 Result<std::string> normalize_base_url(std::string_view text) {

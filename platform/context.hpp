@@ -54,7 +54,7 @@ struct PackageInfo {
   SemVer version;
   std::string authors;
   std::string description;
-  std::string crate_name;
+  std::string program_name;  // the executable's own name
 };
 
 /// The framework's view of the embedded front end.

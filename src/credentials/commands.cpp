@@ -23,24 +23,20 @@ Result<ListOpenAiCompatibleModelsArgs> ListOpenAiCompatibleModelsArgs::read(cons
 }
 
 Result<std::string> get_api_key(const GetApiKeyArgs& args, CommandContext& context) {
-  if (!context.services.credentials) return not_available("get_api_key");
   return answer_get_api_key(*context.services.credentials, args.provider);
 }
 
 Result<std::string> save_api_key(const SaveApiKeyArgs& args, CommandContext& context) {
-  if (!context.services.credentials) return not_available("save_api_key");
   return answer_save_api_key(*context.services.credentials, args.provider, args.key);
 }
 
 Result<std::string> verify_provider_key(const VerifyProviderKeyArgs& args, CommandContext& context) {
   const Services& services = context.services;
-  if (!services.http) return not_available("verify_provider_key");
   return std::string(check_provider_key(*services.http, services.endpoints, args.provider, args.key) ? "true" : "false");
 }
 
 Result<std::string> verify_openai_compatible_provider(const VerifyOpenAiCompatibleProviderArgs& args,
                                                       CommandContext& context) {
-  if (!context.services.http) return not_available("verify_openai_compatible_provider");
   auto models = verify_openai_compatible(*context.services.http, args.base_url, args.key);
   if (!models) return models.failure();
   return remote_models_json(*models);
@@ -48,7 +44,6 @@ Result<std::string> verify_openai_compatible_provider(const VerifyOpenAiCompatib
 
 Result<std::string> list_openai_compatible_models(const ListOpenAiCompatibleModelsArgs& args, CommandContext& context) {
   const Services& services = context.services;
-  if (!services.http || !services.credentials) return not_available("list_openai_compatible_models");
   auto models =
       list_configured_models(*services.http, *services.credentials, services.endpoints, args.provider_id, args.base_url);
   if (!models) return models.failure();

@@ -47,9 +47,4 @@ CommandBody with_args(Result<std::string> (*body)(const Args& args, CommandConte
   };
 }
 
-/// The answer of a body whose subsystem is not part of this build yet.
-inline Error not_available(const std::string& command) {
-  return Error{"The command " + command + " is not available in this build."};
-}
-
 }  // namespace zirvanta

@@ -8,6 +8,7 @@
 #include "credentials/credential_store.hpp"
 #include "media/json_walk.hpp"
 #include "media/video.hpp"
+#include "net/curl_url.hpp"
 
 namespace zirvanta::media {
 
@@ -18,40 +19,16 @@ constexpr const char* kRefusedOpenAiAddress = "The video address is not one on t
 constexpr const char* kRefusedAnyAddress = "The video address is not one a video may be fetched from; nothing was sent.";
 constexpr const char* kRefusedRedirect = "a redirect led to an address the video may not be fetched from";
 
-struct UrlDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-// One part of a parsed address; nothing when the address has none.
-std::optional<std::string> url_part(CURLU* handle, CURLUPart part, unsigned flags = 0) {
-  char* text = nullptr;
-  if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
-  std::string copy(text);
-  curl_free(text);
-  return copy;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = lower(c);
-  return text;
-}
-
-struct Origin {
-  std::string scheme, host, port;
-  bool operator==(const Origin&) const = default;
-};
+using net::CurlUrl;
+using net::Origin;
+using net::url_part;
 
 // The origin of a parsed address; nothing when it carries a user or password, or lacks a host.
 std::optional<Origin> origin_of(CURLU* handle) {
   if (url_part(handle, CURLUPART_USER) || url_part(handle, CURLUPART_PASSWORD)) return std::nullopt;
-  auto scheme = url_part(handle, CURLUPART_SCHEME);
-  auto host = url_part(handle, CURLUPART_HOST);
-  auto port = url_part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (!scheme || !host || host->empty() || !port) return std::nullopt;
-  return Origin{lowered(*scheme), lowered(*host), *port};
+  std::optional<Origin> origin = net::origin_of(handle);
+  if (!origin || origin->host.empty()) return std::nullopt;
+  return origin;
 }
 
 // libcurl decodes percent escapes in a host; the check wants the host as written, so an authority
@@ -68,7 +45,7 @@ bool authority_has_escape(const std::string& text) {
 }
 
 std::optional<Origin> parse_origin(const std::string& text) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return origin_of(handle.get());
 }
@@ -92,19 +69,19 @@ bool is_redirect(long status) { return status == 301 || status == 302 || status 
 }  // namespace
 
 Result<VideoHop> first_video_hop(const std::string& url, const std::string& key_origin) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle) return Error{kRefusedAddress};
   return checked_hop(handle.get(), url, key_origin, true, kRefusedAddress);
 }
 
 Result<VideoHop> any_video_hop(const std::string& url, const std::string& key_origin) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle) return Error{kRefusedAnyAddress};
   return checked_hop(handle.get(), url, key_origin, false, kRefusedAnyAddress);
 }
 
 Result<VideoHop> next_video_hop(const std::string& from, const std::string& location, const std::string& key_origin) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK) return Error{kRefusedRedirect};
   return checked_hop(handle.get(), location, key_origin, false, kRefusedRedirect);
 }

@@ -92,7 +92,7 @@ void append_json_string(std::string& out, std::string_view text) {
       if (length == 0) {
         // Invalid UTF-8: nlohmann's replacement decides how many bytes each U+FFFD stands for.
         out.resize(start);
-        out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += compact_json(nlohmann::json(text));
         return;
       }
       out.append(plain, length);

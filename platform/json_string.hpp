@@ -14,6 +14,13 @@ const char* json_plain_run_end(const char* at, const char* end);
 /// it is not one: no overlong forms, no surrogates, nothing above U+10FFFF.
 std::size_t utf8_sequence_length(const char* at, const char* end);
 
+/// Compact JSON text of `value` (nlohmann's json or ordered_json), invalid UTF-8 replaced by
+/// U+FFFD rather than thrown on.
+template <typename Json>
+std::string compact_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 /// Appends `text` to `out` as a JSON string.
 void append_json_string(std::string& out, std::string_view text);
 

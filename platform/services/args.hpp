@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ipc.hpp"
+#include "platform/json_string.hpp"
 #include "platform/permissions.hpp"
 #include "platform/service_host.hpp"
 
@@ -75,9 +76,5 @@ inline bool names_a_program(const CommandCall& call) {
   return with && !with->is_null();
 }
 
-/// JSON text of a value, never throwing on invalid UTF-8.
-inline std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 }  // namespace zirvanta::platform::services

@@ -25,7 +25,7 @@ Service answering(std::string name, std::function<Answer(const std::string&, con
   return Service{name, {}, [name, answer](const std::string& operation, CommandCall call, const CallScope&, ServiceHost& host) {
                    Answer result = answer(operation, call, host);
                    if (result) {
-                     call.reply.resolve(json_text(*result));
+                     call.reply.resolve(compact_json(*result));
                    } else {
                      call.reply.reject(result.error());
                    }

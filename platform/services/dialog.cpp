@@ -63,7 +63,7 @@ void choose(CommandCall call, ServiceHost& host, bool save, const std::shared_pt
                    return;
                  }
                  if (save) writable->add(paths->front());
-                 reply->resolve(json_text(multiple ? nlohmann::json(*paths) : nlohmann::json(paths->front())));
+                 reply->resolve(compact_json(multiple ? nlohmann::json(*paths) : nlohmann::json(paths->front())));
                });
 }
 

@@ -26,7 +26,7 @@ void read_files(CommandCall call, const std::shared_ptr<DroppedFiles>& dropped) 
       }
       answer.push_back(std::move(entry));
     }
-    reply.resolve(json_text(answer));
+    reply.resolve(compact_json(answer));
   };
   spawn_task(std::move(job));  // a task that cannot start drops its reply, which rejects
 }

@@ -26,7 +26,7 @@ void handle(const std::string& operation, CommandCall call, const CallScope&, Se
     call.reply.resolve("null");
   } else if (operation == "emit" || operation == "emit_to") {
     const nlohmann::json* payload = member(call, "payload");
-    host.events()->emit(name, payload ? json_text(*payload) : "null");
+    host.events()->emit(name, payload ? compact_json(*payload) : "null");
     call.reply.resolve("null");
   } else {
     call.reply.reject("Command plugin:event|" + operation + " not found");

@@ -32,7 +32,7 @@ Service http() {
                    if (operation == "fetch_send" || operation == "fetch_cancel" || operation == "fetch_read_body" ||
                        operation == "fetch_cancel_body") {
                      const nlohmann::json* rid = member(call, "rid");
-                     call.reply.reject("The request " + (rid ? echoed_argument(json_text(*rid)) : std::string("(none)")) + " does not exist");
+                     call.reply.reject("The request " + (rid ? echoed_argument(compact_json(*rid)) : std::string("(none)")) + " does not exist");
                      return;
                    }
                    call.reply.reject(unsupported("http", operation));

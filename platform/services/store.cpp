@@ -56,7 +56,7 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
       if (operation == "values") list.push_back(value);
       if (operation == "entries") list.push_back({key, value});
     }
-    return call.reply.resolve(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return call.reply.resolve(compact_json(list));
   }
   if (operation == "length") return call.reply.resolve(std::to_string(values.size()));
   if (operation == "clear" || operation == "reset") {
@@ -73,7 +73,7 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
     return call.reply.resolve("null");
   }
   if (operation == "get") {
-    return call.reply.resolve(values.contains(*key) ? values[*key].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null");
+    return call.reply.resolve(values.contains(*key) ? compact_json(values[*key]) : "null");
   }
   if (operation == "has") return call.reply.resolve(values.contains(*key) ? "true" : "false");
   if (operation == "delete") return call.reply.resolve(values.erase(*key) > 0 ? "true" : "false");

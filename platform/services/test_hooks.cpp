@@ -5,6 +5,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/json_string.hpp"
+
 namespace zirvanta::platform::test_hooks {
 
 namespace {
@@ -26,7 +28,7 @@ void record(const nlohmann::json& entry) {
   std::lock_guard lock(mutex);
   if (settings.record_file.empty()) return;
   std::ofstream out(settings.record_file, std::ios::app);
-  out << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << compact_json(entry) << '\n';
 }
 
 std::optional<nlohmann::json> answer(const std::string& kind) {

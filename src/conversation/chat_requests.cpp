@@ -2,6 +2,7 @@
 
 #include "conversation/json_access.hpp"
 #include "net/providers.hpp"
+#include "platform/json_string.hpp"
 
 namespace zirvanta::conversation {
 
@@ -120,7 +121,7 @@ json gemini_stream_body(const std::vector<Message>& messages) {
   return body;
 }
 
-std::string body_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string body_text(const json& body) { return platform::compact_json(body); }
 
 net::HttpRequest json_post(std::string url, const json& body) {
   net::HttpRequest request;

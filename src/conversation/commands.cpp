@@ -2,6 +2,7 @@
 
 #include "conversation/stream_chat.hpp"
 #include "conversation/titles.hpp"
+#include "platform/json_string.hpp"
 
 namespace zirvanta::conversation {
 
@@ -30,14 +31,14 @@ Result<std::string> stream_text(const StreamTextArgs& args, CommandContext& cont
 Result<std::string> generate_title(const GenerateTitleArgs& args, CommandContext& context) {
   auto title = title_by_provider(context.services, args.prompt, args.model, args.provider);
   if (!title) return title.failure();
-  return nlohmann::json(*title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return platform::compact_json(nlohmann::json(*title));
 }
 
 Result<std::string> generate_title_with_target(const GenerateTitleWithTargetArgs& args, CommandContext& context) {
   auto title = title_for_target(context.services, args.prompt, args.model, args.target.provider_id,
                                 args.target.base_url);
   if (!title) return title.failure();
-  return nlohmann::json(*title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return platform::compact_json(nlohmann::json(*title));
 }
 
 }  // namespace zirvanta::conversation

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_string.hpp"
+
 namespace zirvanta::credentials {
 
 Result<std::string> answer_get_api_key(CredentialStore& store, const std::string& provider) {
@@ -13,7 +15,7 @@ Result<std::string> answer_get_api_key(CredentialStore& store, const std::string
     return Error{error.text};
   }
   // A missing key, an unreadable one and an unavailable store all look like a provider without a key.
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return platform::compact_json(nlohmann::json(text));
 }
 
 Result<std::string> answer_save_api_key(CredentialStore& store, const std::string& provider, const std::string& key) {

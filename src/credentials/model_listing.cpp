@@ -2,6 +2,7 @@
 
 #include "net/base_url.hpp"
 #include "net/text.hpp"
+#include "platform/json_string.hpp"
 
 namespace zirvanta::credentials {
 
@@ -48,7 +49,7 @@ nlohmann::ordered_json serialize_remote_model(const RemoteModel& model) {
 std::string remote_models_json(const std::vector<RemoteModel>& models) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& model : models) out.push_back(serialize_remote_model(model));
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return platform::compact_json(out);
 }
 
 Result<std::vector<RemoteModel>> models_from_body(std::string_view body) {

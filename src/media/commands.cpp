@@ -23,7 +23,7 @@ namespace {
 
 Result<std::string> as_json_string(const Result<std::string>& answer) {
   if (!answer) return answer.failure();
-  return compact(nlohmann::json(*answer));
+  return compact_json(nlohmann::json(*answer));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Result<std::string> gemini_image_data_url(const nlohmann::json& answer) {
   const nlohmann::json& mime = member(*image, "mimeType");
   const std::string type = mime.is_string() ? mime.get<std::string>() : std::string("image/png");
   if (!is_picture_type(type)) {
-    return Error{"Gemini answered with " + compact(nlohmann::json(platform::echoed_argument(type))) + " instead of a picture."};
+    return Error{"Gemini answered with " + compact_json(nlohmann::json(platform::echoed_argument(type))) + " instead of a picture."};
   }
   return "data:" + type + ";base64," + data.get<std::string>();
 }
@@ -71,11 +71,11 @@ Result<std::string> generate_image_data_url(const Services& services, const Imag
   if (gemini) {
     post.url = net::gemini_model_url(services.endpoints, request.model, "generateContent", *key);
     post.query_carries_key = true;
-    post.body = compact(gemini_image_body(request.prompt));
+    post.body = compact_json(gemini_image_body(request.prompt));
   } else {
     post.url = net::api_root(services.endpoints, provider) + "/images/generations";
     net::add_key_headers(post, provider.route, *key);
-    post.body = compact(openai_image_body(request.model, request.prompt));
+    post.body = compact_json(openai_image_body(request.model, request.prompt));
   }
   post.headers.push_back({"Content-Type", "application/json"});
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/http.hpp"
+#include "platform/json_string.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::media {
@@ -31,9 +32,6 @@ using net::is_success;
 /// A successful answer's body as JSON, or the decoding error's text.
 Result<nlohmann::json> decode_answer_body(std::string_view body);
 
-/// Compact JSON text, invalid UTF-8 replaced rather than thrown on.
-inline std::string compact(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+using platform::compact_json;
 
 }  // namespace zirvanta::media

@@ -59,12 +59,12 @@ Verdict judge_veo_operation(const nlohmann::json& answer) {
   const nlohmann::json& done = member(answer, "done");
   if (!done.is_boolean() || !done.get<bool>()) return std::nullopt;
   const nlohmann::json& response = member(answer, "response");
-  print_line("🎉 Job Complete. Response: " + compact(response));
+  print_line("🎉 Job Complete. Response: " + compact_json(response));
   for (const nlohmann::json* uri : {&first_video_uri(member(member(response, "generateVideoResponse"), "generatedSamples")),
                                     &first_video_uri(member(response, "generatedVideos"))}) {
     if (uri->is_string()) return Result<std::string>(uri->get<std::string>());
   }
-  return Result<std::string>(Error{"Video generated but URI not found. Structure: " + compact(response)});
+  return Result<std::string>(Error{"Video generated but URI not found. Structure: " + compact_json(response)});
 }
 
 Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& sleeper, const Poll& poll) {
@@ -90,7 +90,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoGenReque
   const net::HttpRequest create{.method = "POST",
                                 .url = net::api_root(services.endpoints, *net::find_provider("openai")) + "/videos",
                                 .headers = {authorization, {"Content-Type", "application/json"}},
-                                .body = compact(openai_video_body(request.model, request.prompt))};
+                                .body = compact_json(openai_video_body(request.model, request.prompt))};
   Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
   if (!answer) return Error{answer.error()};
   if (!is_success(answer->status)) return Error{"OpenAI Sora Error: " + net::lossy_utf8(answer->body)};
@@ -111,7 +111,7 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
   const net::HttpRequest create{.method = "POST",
                                 .url = net::gemini_model_url(services.endpoints, request.model, "predictLongRunning", *key),
                                 .headers = {{"Content-Type", "application/json"}},
-                                .body = compact(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
+                                .body = compact_json(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
                                 .query_carries_key = true};
   Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
   if (!answer) return Error{answer.error()};
@@ -122,7 +122,7 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
   }
   Result<nlohmann::json> operation = decode_answer_body(net::hide_keys(std::move(answer->body), create));
   if (!operation) return Error{operation.error()};
-  print_line("✅ Gemini Job Started: " + compact(*operation));
+  print_line("✅ Gemini Job Started: " + compact_json(*operation));
   const nlohmann::json& name = member(*operation, "name");
   if (!name.is_string()) return Error{"No Operation Name"};
 

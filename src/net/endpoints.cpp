@@ -4,6 +4,8 @@
 #ifdef ZIRVANTA_TEST_BUILD
 #include <nlohmann/json.hpp>
 
+#include "platform/json_string.hpp"
+
 namespace zirvanta::net {
 namespace {
 
@@ -53,7 +55,7 @@ Result<ProviderEndpoints> override_endpoints(const ProviderEndpoints& base, std:
 std::string endpoints_json(const ProviderEndpoints& endpoints) {
   nlohmann::ordered_json all = nlohmann::ordered_json::object();
   for (const auto& member : kMembers) all[member.name] = endpoints.*(member.origin);
-  return all.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return platform::compact_json(all);
 }
 
 }  // namespace zirvanta::net

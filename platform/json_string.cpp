@@ -20,31 +20,6 @@ constexpr std::array<bool, 256> kPlain = [] {
 
 }  // namespace
 
-std::size_t utf8_sequence_length(const char* text, const char* text_end) {
-  const auto* at = reinterpret_cast<const unsigned char*>(text);
-  const auto* end = reinterpret_cast<const unsigned char*>(text_end);
-  const unsigned char lead = at[0];
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - at) < length || at[1] < low || at[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if ((at[i] & 0xC0) != 0x80) return 0;
-  return length;
-}
-
 // Eight bytes at a time. In each mask the lowest flagged byte is the first one that is not
 // plain: the subtractions only borrow upwards from a match.
 const char* json_plain_run_end(const char* at, const char* end) {

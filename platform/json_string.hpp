@@ -4,15 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.hpp"  // utf8_sequence_length, which the JSON strings are read with
+
 namespace zirvanta::platform {
 
 /// Where the run of bytes from `at` that a JSON string holds as they are (ASCII that is not a
 /// control, a quote or a backslash) ends.
 const char* json_plain_run_end(const char* at, const char* end);
 
-/// The length of the well-formed UTF-8 sequence at `at` (lead byte 0x80 or above), or 0 when
-/// it is not one: no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8_sequence_length(const char* at, const char* end);
 
 /// Compact JSON text of `value` (nlohmann's json or ordered_json), invalid UTF-8 replaced by
 /// U+FFFD rather than thrown on.

@@ -2,6 +2,34 @@
 
 namespace zirvanta::platform {
 
+Utf8Sequence utf8_sequence(const char* at, const char* end) {
+  const auto lead = static_cast<unsigned char>(at[0]);
+  std::size_t needed = 0;
+  unsigned char lower = 0x80, upper = 0xBF;  // the range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 2;
+    if (lead == 0xE0) lower = 0xA0;  // overlong
+    if (lead == 0xED) upper = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 3;
+    if (lead == 0xF0) lower = 0x90;  // overlong
+    if (lead == 0xF4) upper = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {1, false};
+  }
+  std::size_t length = 1;
+  for (; length <= needed; ++length) {
+    if (at + length >= end) return {length, false};
+    const auto byte = static_cast<unsigned char>(at[length]);
+    if (byte < lower || byte > upper) return {length, false};
+    lower = 0x80;
+    upper = 0xBF;
+  }
+  return {length, true};
+}
+
 std::string cut_characters(std::string_view text, std::size_t count) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

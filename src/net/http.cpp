@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/utf8.hpp"
+
 namespace zirvanta::net {
 
 std::string_view reason_phrase(long status) {
@@ -99,38 +101,9 @@ std::size_t sequence_end(std::string_view bytes, std::size_t i, bool& valid) {
   auto lead = static_cast<unsigned char>(bytes[i]);
   // A run of ASCII is taken whole; streamed lines are almost all ASCII.
   if (lead < 0x80) return ascii_run_end(bytes, i + 1);
-  int needed = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    if (lead == 0xE0) lower = 0xA0;  // overlong
-    if (lead == 0xED) upper = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    if (lead == 0xF0) lower = 0x90;  // overlong
-    if (lead == 0xF4) upper = 0x8F;  // beyond U+10FFFF
-  } else {
-    valid = false;
-    return i + 1;
-  }
-  std::size_t next = i + 1;
-  for (int k = 0; k < needed; ++k, ++next) {
-    if (next >= bytes.size()) {
-      valid = false;
-      break;
-    }
-    auto byte = static_cast<unsigned char>(bytes[next]);
-    if (byte < lower || byte > upper) {
-      valid = false;
-      break;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return next;
+  const platform::Utf8Sequence sequence = platform::utf8_sequence(bytes.data() + i, bytes.data() + bytes.size());
+  valid = sequence.valid;
+  return i + sequence.length;
 }
 
 }  // namespace

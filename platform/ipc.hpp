@@ -68,6 +68,11 @@ struct Payload {
   std::vector<std::uint8_t> bytes;
 };
 
+/// The error text of a call's bad argument, for commands and services alike.
+inline std::string invalid_arg(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+}
+
 struct CommandCall {
   std::string name;
   Payload payload;

@@ -53,10 +53,6 @@ inline std::optional<unsigned> id_arg(const CommandCall& call, const char* key) 
   return static_cast<unsigned>(number);
 }
 
-inline std::string invalid_arg(const std::string& key, const std::string& operation, const std::string& what) {
-  return "invalid args `" + key + "` for command `" + operation + "`: " + what;
-}
-
 inline std::string unsupported(const std::string& service, const std::string& operation) {
   return "plugin:" + service + "|" + operation + " is not supported on this platform";
 }

@@ -10,14 +10,14 @@ namespace {
 void handle(const std::string& operation, CommandCall call, const CallScope&, ServiceHost& host) {
   const nlohmann::json* event = member(call, "event");
   if (!event || !event->is_string()) {
-    call.reply.reject("invalid args `event` for command `" + operation + "`: expected an event name");
+    call.reply.reject(invalid_arg("event", operation, "expected an event name"));
     return;
   }
   const std::string name = event->get<std::string>();
   if (operation == "listen") {
     auto handler = id_arg(call, "handler");
     if (!handler) {
-      call.reply.reject("invalid args `handler` for command `listen`: expected a callback id");
+      call.reply.reject(invalid_arg("handler", "listen", "expected a callback id"));
       return;
     }
     call.reply.resolve(std::to_string(host.listen(name, *handler)));

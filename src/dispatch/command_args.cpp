@@ -95,7 +95,7 @@ std::optional<std::string> provider_id_refusal(const std::string& text) {
 }
 
 std::string CommandArgs::error(const std::string& key, const std::string& reason) const {
-  return "invalid args `" + key + "` for command `" + command_ + "`: " + reason;
+  return platform::invalid_arg(key, command_, reason);
 }
 
 Result<const nlohmann::json*> CommandArgs::lookup(const std::string& key, bool required) const {

@@ -23,7 +23,7 @@ void require_reader_text(const Result<T>& read) {
   if (read) return;
   std::string_view text = read.error();
   require(text.starts_with("missing field `") || text.starts_with("invalid type: ") ||
-          text.starts_with("invalid length "));
+          text.starts_with("invalid length ") || text.starts_with("invalid value: "));
 }
 
 json optional(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }

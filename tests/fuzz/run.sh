@@ -31,19 +31,20 @@ sources_of() {
 
 platform_flags=$(pkg-config --cflags gtk+-3.0 webkit2gtk-4.1 libcurl)
 platform_libs=$(pkg-config --libs gtk+-3.0 webkit2gtk-4.1 libcurl)
-compile() {  # source -> object, only when the source is newer
+# The newest of our headers: an object older than it is built again with the rest.
+newest_header=$(ls -t src/*/*.hpp src/*.hpp platform/*.hpp platform/*/*.hpp 2>/dev/null | head -1)
+compile() {  # source -> object, only when the source or one of our headers is newer
   local object="$out/obj/${1//\//_}.o"
-  if [ ! -e "$object" ] || [ "$1" -nt "$object" ]; then
+  if [ ! -e "$object" ] || [ "$1" -nt "$object" ] || [ "$newest_header" -nt "$object" ]; then
     # shellcheck disable=SC2086
     clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
       -DZIRVANTA_TEST_BUILD -I. -Isrc $platform_flags -c "$1" -o "$object"
   fi
 }
 
-# Every source once, a few at a time; the headers they include are not tracked, so a stale
-# object is possible only in a long-lived local build folder (`make clean` clears it).
+# Every source once, a few at a time.
 mapfile -t all < <(printf '%s\n' tests/fuzz/*_fuzz.cpp "${readers[@]}" "${services[@]}" | sort -u)
-printf '%s\n' "${all[@]}" | xargs -P "$(nproc)" -I{} bash -c "$(declare -f compile); out=$out platform_flags='$platform_flags' compile {}"
+printf '%s\n' "${all[@]}" | xargs -P "$(nproc)" -I{} bash -c "$(declare -f compile); out=$out newest_header='$newest_header' platform_flags='$platform_flags' compile {}"
 
 links=()
 for target in tests/fuzz/*_fuzz.cpp; do

@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
+#include "command/sleeper.hpp"
 #include "config/app_config.hpp"
 #include "config/embedded_assets.hpp"
 #include "credentials/secret_service_store.hpp"
 #include "dispatch/dispatch.hpp"
-#include "dispatch/sleeper.hpp"
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
 #include "platform/app.hpp"

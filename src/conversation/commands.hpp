@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/command.hpp"
-#include "dispatch/records.hpp"
+#include "command/command.hpp"
+#include "conversation/message.hpp"
 
 namespace zirvanta::conversation {
 

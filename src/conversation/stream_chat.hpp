@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "command/services.hpp"
 #include "conversation/message.hpp"
 #include "conversation/stream_readers.hpp"
-#include "dispatch/services.hpp"
 #include "net/http.hpp"
 #include "platform/ipc.hpp"
 #include "platform/result.hpp"

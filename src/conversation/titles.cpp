@@ -2,6 +2,7 @@
 
 #include "conversation/chat_requests.hpp"
 #include "conversation/json_access.hpp"
+#include "credentials/credential_store.hpp"
 #include "net/base_url.hpp"
 #include "net/providers.hpp"
 #include "net/text.hpp"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/services.hpp"
+#include "command/services.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
 

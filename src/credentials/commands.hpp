@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatch/command.hpp"
+#include "command/command.hpp"
 
 namespace zirvanta::credentials {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dispatch/command.hpp"
-#include "dispatch/services.hpp"
+#include "command/command.hpp"
+#include "command/services.hpp"
 
 namespace zirvanta {
 

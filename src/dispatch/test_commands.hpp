@@ -2,7 +2,7 @@
 // Commands that exist only in test builds, for the end-to-end tests of the bridge.
 #include <vector>
 
-#include "dispatch/command.hpp"
+#include "command/command.hpp"
 
 namespace zirvanta {
 

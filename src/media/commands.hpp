@@ -3,8 +3,8 @@
 // its body.
 #include <string>
 
-#include "dispatch/command.hpp"
-#include "dispatch/records.hpp"
+#include "command/command.hpp"
+#include "media/requests.hpp"
 
 namespace zirvanta::media {
 

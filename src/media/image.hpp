@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/services.hpp"
+#include "command/services.hpp"
 #include "media/requests.hpp"
 #include "platform/result.hpp"
 

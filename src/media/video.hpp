@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/services.hpp"
+#include "command/services.hpp"
+#include "command/sleeper.hpp"
 #include "media/requests.hpp"
-#include "dispatch/sleeper.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
 

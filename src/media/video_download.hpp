@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "dispatch/services.hpp"
+#include "command/services.hpp"
 #include "net/http.hpp"
 #include "platform/result.hpp"
 

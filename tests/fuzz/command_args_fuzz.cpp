@@ -9,12 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/command_args.hpp"
-#include "dispatch/records.hpp"
+#include "conversation/message.hpp"
+#include "media/requests.hpp"
+#include "platform/command_args.hpp"
 
 namespace {
 
 using namespace zirvanta;
+using namespace zirvanta::conversation;
+using namespace zirvanta::media;
 
 void require(bool condition) {
   if (!condition) std::abort();

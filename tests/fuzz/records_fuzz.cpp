@@ -7,12 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch/records.hpp"
+#include "conversation/message.hpp"
+#include "media/requests.hpp"
 
 namespace {
 
 using nlohmann::json;
 using namespace zirvanta;
+using namespace zirvanta::conversation;
+using namespace zirvanta::media;
 
 void require(bool condition) {
   if (!condition) std::abort();

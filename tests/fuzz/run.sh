@@ -12,7 +12,7 @@ mkdir -p "$out/obj"
 # (the resolved capability and the embedded page scripts).
 generated="${ZIRVANTA_GENERATED:-build/test/generated}"
 readers=(src/conversation/stream_readers.cpp src/conversation/chunk_scan.cpp platform/json_string.cpp src/net/http.cpp src/net/text.cpp
-         src/net/url.cpp src/net/base_url.cpp src/net/providers.cpp src/dispatch/command_args.cpp src/dispatch/records.cpp platform/utf8.cpp)
+         src/net/url.cpp src/net/base_url.cpp src/net/providers.cpp platform/command_args.cpp src/conversation/message.cpp src/media/requests.cpp platform/utf8.cpp)
 page=(platform/page_message.cpp platform/page_json.cpp platform/ipc.cpp platform/json_string.cpp platform/utf8.cpp)
 services=("${page[@]}" platform/permissions.cpp src/config/permissions.cpp platform/services/core.cpp
           platform/services/event.cpp platform/services/store.cpp platform/services/opener.cpp

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dispatch/command_args.hpp"
-#include "dispatch/records.hpp"
+#include "conversation/message.hpp"
+#include "media/requests.hpp"
+#include "platform/command_args.hpp"
 
 using zirvanta::describe_found;
 
@@ -34,6 +35,8 @@ TEST(DescribeFound, WordsEachKindOfValueAsTheReaderDoes) {
 // ---- the record readers -------------------------------------------------------------------------
 
 using namespace zirvanta;
+using namespace zirvanta::conversation;
+using namespace zirvanta::media;
 
 namespace {
 

@@ -4,15 +4,20 @@
 #include <thread>
 
 #include "call_recorder.hpp"
+#include "command/sleeper.hpp"
 #include "conversation/commands.hpp"
+#include "conversation/message.hpp"
 #include "credentials/commands.hpp"
 #include "credentials/memory_store.hpp"
 #include "dispatch/dispatch.hpp"
-#include "dispatch/records.hpp"
-#include "dispatch/sleeper.hpp"
 #include "media/commands.hpp"
 
 using namespace zirvanta;
+using zirvanta::conversation::json_array_of_messages;
+using zirvanta::conversation::Message;
+using zirvanta::conversation::ProviderTarget;
+using zirvanta::conversation::read_message_list;
+using zirvanta::conversation::read_provider_target;
 using zirvanta::test_support::make_call;
 using zirvanta::test_support::Recorder;
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dispatch/command_args.hpp"
-#include "dispatch/services.hpp"
+#include "command/services.hpp"
+#include "platform/command_args.hpp"
 #include "platform/ipc.hpp"
 #include "platform/result.hpp"
 

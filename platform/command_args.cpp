@@ -1,4 +1,4 @@
-#include "dispatch/command_args.hpp"
+#include "platform/command_args.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -146,6 +146,62 @@ Result<nlohmann::json> CommandArgs::required_value(const std::string& key) const
   auto found = lookup(key, true);
   if (!found) return found.failure();
   return **found;
+}
+
+namespace {
+
+std::optional<std::string> check_member(const nlohmann::json& value, MemberKind kind) {
+  if (kind == MemberKind::kAnyValue || (kind != MemberKind::kProviderId && value.is_string()) ||
+      (kind == MemberKind::kOptionalText && value.is_null())) {
+    return std::nullopt;
+  }
+  if (!value.is_string()) return invalid_type(value, "a string");
+  return provider_id_refusal(value.get<std::string>());
+}
+
+}  // namespace
+
+Result<MemberSlots> read_record_members(const nlohmann::json& value, std::string_view record,
+                                        std::span<const RecordMember> members) {
+  MemberSlots slots(members.size(), nullptr);
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {  // the object keeps its keys in byte order
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (members[i].name != it.key()) continue;
+        if (auto failure = check_member(*it, members[i].kind)) return Error{*failure};
+        slots[i] = &*it;
+      }
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (!slots[i] && members[i].kind != MemberKind::kOptionalText) {
+        return Error{"missing field `" + std::string(members[i].name) + "`"};
+      }
+    }
+    return slots;
+  }
+  if (value.is_array()) {
+    const std::size_t count = value.size();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i == count) {
+        return Error{"invalid length " + std::to_string(count) + ", expected struct " + std::string(record) +
+                     " with " + std::to_string(members.size()) + " elements"};
+      }
+      if (auto failure = check_member(value[i], members[i].kind)) return Error{*failure};
+      slots[i] = &value[i];
+    }
+    if (count > members.size()) {
+      return Error{"invalid length " + std::to_string(count) + ", expected fewer elements in array"};
+    }
+    return slots;
+  }
+  return Error{invalid_type(value, "struct " + std::string(record))};
+}
+
+std::string member_text(const nlohmann::json* value) { return value->get<std::string>(); }
+
+std::optional<std::string> member_optional_text(const nlohmann::json* value) {
+  if (!value || value->is_null()) return std::nullopt;
+  return value->get<std::string>();
 }
 
 }  // namespace zirvanta

@@ -2,12 +2,15 @@
 // What a command may use besides its arguments. Built once in main; tests build their own.
 #include <memory>
 
-#include "credentials/credential_store.hpp"
-#include "dispatch/sleeper.hpp"
+#include "command/sleeper.hpp"
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
 
 namespace zirvanta {
+
+namespace credentials {
+class CredentialStore;  // the commands that read keys include the store
+}
 
 struct Services {
   std::shared_ptr<net::HttpTransport> http;

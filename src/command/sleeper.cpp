@@ -1,4 +1,4 @@
-#include "dispatch/sleeper.hpp"
+#include "command/sleeper.hpp"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,8 +1,11 @@
 #pragma once
-// Reading a command's named arguments, with the argument error texts the page relies on.
+// Reading a command's named arguments and the records inside them, with the argument error texts
+// the page relies on.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +28,28 @@ bool has_control_character(std::string_view text);
 /// reads an id as a C string, so "groq\0x" would be groq. The reader's refusal of `text`, or
 /// nothing when it may be an id.
 std::optional<std::string> provider_id_refusal(const std::string& text);
+
+/// What a record member may hold: a text, a text or null (or absent), any value, a provider id.
+enum class MemberKind { kText, kOptionalText, kAnyValue, kProviderId };
+
+struct RecordMember {
+  std::string_view name;
+  MemberKind kind;
+};
+
+/// Each member's value as met, null where it was absent. Points into the value that was read.
+using MemberSlots = std::vector<const nlohmann::json*>;
+
+/// The one reader behind every record: the record is an object (its members visited in ascending
+/// byte order of their names, other members skipped) or an array holding its members in declared
+/// order. `members` in declared order, `record` its name in texts. The error is the reader's text
+/// ("missing field `role`", "invalid type: …, expected …", "invalid length …, expected …").
+Result<MemberSlots> read_record_members(const nlohmann::json& value, std::string_view record,
+                                        std::span<const RecordMember> members);
+
+/// A slot of a text member, and of an optional text member (nothing when absent or null).
+std::string member_text(const nlohmann::json* value);
+std::optional<std::string> member_optional_text(const nlohmann::json* value);
 
 class CommandArgs {
  public:

@@ -30,6 +30,29 @@ Utf8Sequence utf8_sequence(const char* at, const char* end) {
   return {length, true};
 }
 
+bool is_utf8(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    if (static_cast<unsigned char>(*at) < 0x80) {
+      ++at;
+      continue;
+    }
+    const Utf8Sequence sequence = utf8_sequence(at, end);
+    if (!sequence.valid) return false;
+    at += sequence.length;
+  }
+  return true;
+}
+
+char32_t utf8_code_point(const char* at, std::size_t length) {
+  const auto lead = static_cast<unsigned char>(at[0]);
+  if (length == 1) return lead;
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(at[i]) & 0x3F);
+  return code;
+}
+
 std::string cut_characters(std::string_view text, std::size_t count) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

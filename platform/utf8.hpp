@@ -23,6 +23,12 @@ inline std::size_t utf8_sequence_length(const char* at, const char* end) {
   return sequence.valid ? sequence.length : 0;
 }
 
+/// Whether `text` is well-formed UTF-8 throughout (NUL included).
+bool is_utf8(std::string_view text);
+
+/// The code point of the well-formed sequence of `length` bytes at `at` (a lone ASCII byte too).
+char32_t utf8_code_point(const char* at, std::size_t length);
+
 /// `text` whole when it holds at most `count` characters, else its first `count` characters
 /// followed by "…". Counts UTF-8 lead bytes, so a cut never falls inside a character.
 std::string cut_characters(std::string_view text, std::size_t count);

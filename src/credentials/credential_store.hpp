@@ -60,8 +60,6 @@ std::string entry_target(const std::string& provider);
 std::string entry_comment(const std::string& provider);
 /// UTF-16 code units of a UTF-8 text (four-byte sequences take two).
 std::size_t utf16_units(std::string_view utf8);
-/// Whether `bytes` is well-formed UTF-8 (NUL included).
-bool is_utf8(std::string_view bytes);
 
 CredentialError no_entry_error();
 CredentialError too_long_error(const std::string& attribute, std::size_t limit);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/gobject_ptr.hpp"
+#include "platform/utf8.hpp"
 
 namespace zirvanta::credentials {
 
@@ -86,7 +87,7 @@ class SecretServiceStore : public LimitedCredentialStore {
       gsize length = 0;
       const gchar* bytes = secret_value_get(value.get(), &length);
       std::string secret(bytes ? bytes : "", bytes ? length : 0);
-      if (!is_utf8(secret)) return bad_encoding_error();
+      if (!platform::is_utf8(secret)) return bad_encoding_error();
       return secret;
     }
     return locked ? locked_error() : platform_error("the keyring gave no secret");

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8.hpp"
+
 namespace zirvanta::net {
 
 namespace {
@@ -11,27 +13,15 @@ bool is_white_space(std::uint32_t c) {
          (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
-// The code point of the UTF-8 sequence text[at, at + length); anything malformed is not white space.
-std::uint32_t decode(std::string_view text, std::size_t at, std::size_t length) {
-  auto lead = static_cast<unsigned char>(text[at]);
-  if (length == 1) return lead;
-  constexpr std::uint32_t kMalformed = 0xffffffff;
-  constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  std::uint32_t c = lead & (0x7f >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xc0) != 0x80) return kMalformed;
-    c = (c << 6) | (next & 0x3f);
+// The length of the character at `at` when it is well-formed white space, else 0.
+std::size_t white_space_length(std::string_view text, std::size_t at) {
+  std::size_t length = 1;
+  if (static_cast<unsigned char>(text[at]) >= 0x80) {
+    const platform::Utf8Sequence sequence = platform::utf8_sequence(text.data() + at, text.data() + text.size());
+    if (!sequence.valid) return 0;
+    length = sequence.length;
   }
-  return c < kSmallest[length] ? kMalformed : c;
-}
-
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xe0) == 0xc0) return 2;
-  if ((lead & 0xf0) == 0xe0) return 3;
-  if ((lead & 0xf8) == 0xf0) return 4;
-  return 0;
+  return is_white_space(platform::utf8_code_point(text.data() + at, length)) ? length : 0;
 }
 
 }  // namespace
@@ -44,17 +34,15 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
   if (text.empty() || (ascii(text.front()) && ascii(text.back()))) return text;
   while (!text.empty()) {
-    std::size_t length = sequence_length(static_cast<unsigned char>(text.front()));
-    if (length == 0 || length > text.size() || !is_white_space(decode(text, 0, length))) break;
+    std::size_t length = white_space_length(text, 0);
+    if (length == 0) break;
     text.remove_prefix(length);
   }
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
     std::size_t length = text.size() - start;
-    if (sequence_length(static_cast<unsigned char>(text[start])) != length || !is_white_space(decode(text, start, length))) {
-      break;
-    }
+    if (white_space_length(text, start) != length) break;
     text.remove_suffix(length);
   }
   return text;

@@ -7,6 +7,7 @@
 #include <idn2.h>
 
 #include "net/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace zirvanta::net {
 
@@ -31,30 +32,6 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    std::uint32_t min;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xc2 && c <= 0xdf) { length = 2; min = 0x80; }
-    else if (c >= 0xe0 && c <= 0xef) { length = 3; min = 0x800; }
-    else if (c >= 0xf0 && c <= 0xf4) { length = 4; min = 0x10000; }
-    else return false;
-    if (i + length > text.size()) return false;
-    std::uint32_t code = c & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
-}
 
 // The percent-encode sets, each a superset of the one before it (query and fragment aside).
 enum class EncodeSet { kC0Control, kFragment, kQuery, kSpecialQuery, kPath, kUserinfo };
@@ -355,7 +332,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
     return percent_encode(input, EncodeSet::kC0Control);
   }
   std::string domain = percent_decode(input);
-  if (!valid_utf8(domain)) return std::nullopt;  // U+FFFD, which no host may hold
+  if (!platform::is_utf8(domain)) return std::nullopt;  // U+FFFD, which no host may hold
   if (domain.rfind("\xEF\xBB\xBF", 0) == 0) domain.erase(0, 3);
   auto ascii = domain_to_ascii(std::move(domain));
   if (!ascii) return std::nullopt;
@@ -643,7 +620,7 @@ bool UrlParser::run() {
 }
 
 std::optional<Url> Url::parse(std::string_view input) {
-  if (!valid_utf8(input)) return std::nullopt;
+  if (!platform::is_utf8(input)) return std::nullopt;
   // Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
@@ -664,7 +641,7 @@ std::string Url::path() const {
 }
 
 void Url::set_path(std::string_view path) {
-  if (opaque_path_ || !valid_utf8(path)) return;
+  if (opaque_path_ || !platform::is_utf8(path)) return;
   Url changed = *this;
   changed.path_.clear();
   UrlParser parser(changed, remove_tab_and_newline(path), UrlParser::State::kPathStart);
@@ -672,7 +649,7 @@ void Url::set_path(std::string_view path) {
 }
 
 void Url::set_query(std::optional<std::string_view> query) {
-  if (query && !valid_utf8(*query)) return;
+  if (query && !platform::is_utf8(*query)) return;
   if (!query || query->empty()) {
     query_.reset();
     // An opaque path may not end in spaces once nothing follows it.

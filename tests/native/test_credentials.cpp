@@ -3,9 +3,11 @@
 #include "credentials/api_keys.hpp"
 #include "credentials/memory_store.hpp"
 #include "credential_stores/store_cases.hpp"
+#include "platform/utf8.hpp"
 
 using namespace zirvanta;
 using namespace zirvanta::credentials;
+using zirvanta::platform::is_utf8;
 
 namespace {
 

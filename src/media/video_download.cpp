@@ -64,8 +64,6 @@ Result<VideoHop> checked_hop(CURLU* handle, const std::string& text, const std::
   return VideoHop{std::move(*url), *origin == *keyed};
 }
 
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
-
 }  // namespace
 
 Result<VideoHop> first_video_hop(const std::string& url, const std::string& key_origin) {
@@ -112,8 +110,10 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
     if (body.overlong()) return Error{"Failed to read bytes: " + net::overlong_answer_text(limit)};
     if (!sent && is_success(head->status)) return Error{"Failed to read bytes: " + sent.error()};
 
-    if (is_redirect(head->status) && !head->location.empty()) {
-      if (redirects == kVideoRedirectLimit) return Error{"Failed to connect: more than 10 redirects"};
+    if (net::is_redirect(head->status) && !head->location.empty()) {
+      if (redirects == net::kMaxRedirects) {
+        return Error{"Failed to connect: more than " + std::to_string(net::kMaxRedirects) + " redirects"};
+      }
       hop = next_video_hop(hop->url, head->location, key.origin);
       if (!hop) return Error{"Failed to connect: " + hop.error()};
       continue;

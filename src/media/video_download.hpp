@@ -12,7 +12,6 @@
 
 namespace zirvanta::media {
 
-inline constexpr int kVideoRedirectLimit = 10;
 /// The longest video read: as much as may wait for the page.
 inline constexpr std::size_t kVideoAnswerBytes = std::size_t{1} << 30;
 

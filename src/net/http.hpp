@@ -56,6 +56,12 @@ class HttpTransport {
 /// 200 to 299: the answer is what was asked for.
 inline bool is_success(long status) { return status >= 200 && status <= 299; }
 
+/// The redirects that are followed (their Location), and how many at the most.
+inline bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+inline constexpr int kMaxRedirects = 10;
+
 /// The most of an error answer's body that is read: no error text shows more.
 inline constexpr std::size_t kErrorBodyBytes = std::size_t{1} << 20;
 

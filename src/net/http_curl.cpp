@@ -17,8 +17,6 @@
 namespace zirvanta::net {
 namespace {
 
-constexpr int kMaxRedirects = 10;
-
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -68,10 +66,6 @@ std::string shown_url(std::string_view url) {
   std::size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(url);
   return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
-}
-
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // What one hop of a request saw, shared with libcurl's callbacks.
@@ -125,7 +119,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   if (line.empty()) {
     if (hop.status >= 100 && hop.status < 200) return length;
     hop.head_done = true;
-    if (hop.follow_redirects && is_followed_redirect(hop.status) && !hop.location.empty()) {
+    if (hop.follow_redirects && is_redirect(hop.status) && !hop.location.empty()) {
       hop.redirect = true;
       return 0;  // its body is of no use: the next hop starts
     }

@@ -1,18 +1,19 @@
 #include "conversation/chat_requests.hpp"
 
-#include "conversation/json_access.hpp"
+#include "net/json_access.hpp"
 #include "net/providers.hpp"
 #include "platform/json_string.hpp"
 
 namespace zirvanta::conversation {
 
+using net::member;
+using net::text_at;
 using nlohmann::json;
 
 namespace {
 
 json text_part(const json& part) {
-  const json* text = member(part, "text");
-  return json{{"text", text ? *text : json(nullptr)}};
+  return json{{"text", member(part, "text")}};
 }
 
 // "data:image/png;base64,AAAA" → media type "image/png", data "AAAA". False without a ",".

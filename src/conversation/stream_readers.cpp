@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "conversation/chunk_scan.hpp"
-#include "conversation/json_access.hpp"
 #include "net/http.hpp"
+#include "net/json_access.hpp"
 #include "net/text.hpp"
 
 namespace zirvanta::conversation {
 
+using net::member;
+using net::text_at;
 using nlohmann::json;
 
 namespace {
@@ -18,8 +20,7 @@ namespace {
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool has_error(const json& value) {
-  const json* error = member(value, "error");
-  return error && !error->is_null();
+  return !member(value, "error").is_null();
 }
 
 // "data:" lines of chat-completions chunks; "[DONE]" ends the stream.
@@ -104,12 +105,12 @@ class AnthropicStreamReader : public StreamReader {
     std::string_view payload = net::trim_unicode_whitespace(net::utf8_text(line, storage));
     json event = json::parse(payload, nullptr, false);
     if (event.is_discarded()) return true;
-    const json* type = member(event, "type");
-    if (type && *type == "error") {
+    const json& type = member(event, "type");
+    if (type == "error") {
       fail("Claude Error: " + std::string(payload));
       return false;
     }
-    if (type && *type == "content_block_delta") {
+    if (type == "content_block_delta") {
       if (const std::string* piece = text_at(event, {"delta", "text"})) pieces.push_back(*piece);
     }
     return true;

@@ -1,14 +1,15 @@
 #include "conversation/titles.hpp"
 
 #include "conversation/chat_requests.hpp"
-#include "conversation/json_access.hpp"
 #include "credentials/credential_store.hpp"
 #include "net/base_url.hpp"
+#include "net/json_access.hpp"
 #include "net/providers.hpp"
 #include "net/text.hpp"
 
 namespace zirvanta::conversation {
 
+using net::text_at;
 using nlohmann::json;
 
 namespace {

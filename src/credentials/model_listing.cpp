@@ -1,30 +1,27 @@
 #include "credentials/model_listing.hpp"
 
 #include "net/base_url.hpp"
+#include "net/json_access.hpp"
 #include "net/text.hpp"
 #include "platform/json_string.hpp"
 
 namespace zirvanta::credentials {
 
+using net::member;
+using net::text_at;
+
 namespace {
 
-const std::string* string_member(const nlohmann::json& item, const char* name) {
-  if (!item.is_object()) return nullptr;
-  auto member = item.find(name);
-  return member != item.end() && member->is_string() ? member->get_ptr<const std::string*>() : nullptr;
-}
-
 const nlohmann::json* array_member(const nlohmann::json& body, const char* name) {
-  if (!body.is_object()) return nullptr;
-  auto member = body.find(name);
-  return member != body.end() && member->is_array() ? &*member : nullptr;
+  const nlohmann::json& found = member(body, name);
+  return found.is_array() ? &found : nullptr;
 }
 
 }  // namespace
 
 std::optional<RemoteModel> map_remote_model(const nlohmann::json& item) {
-  const std::string* name = string_member(item, "name");
-  const std::string* source = string_member(item, "id");
+  const std::string* name = text_at(item, {"name"});
+  const std::string* source = text_at(item, {"id"});
   if (!source) source = name;
   if (!source) return std::nullopt;
   std::string_view id = *source;
@@ -33,8 +30,8 @@ std::optional<RemoteModel> map_remote_model(const nlohmann::json& item) {
 
   RemoteModel model{std::string(id), name ? *name : std::string(id), std::nullopt};
   // Only an integer written without fraction or exponent counts; the parser keeps those unsigned.
-  auto length = item.find("context_length");
-  if (length != item.end() && length->is_number_unsigned()) model.context_length = length->get<std::uint64_t>();
+  const nlohmann::json& length = member(item, "context_length");
+  if (length.is_number_unsigned()) model.context_length = length.get<std::uint64_t>();
   return model;
 }
 

@@ -40,7 +40,7 @@ bool is_picture_type(std::string_view type) {
 }
 
 Result<std::string> gemini_image_data_url(const nlohmann::json& answer) {
-  const nlohmann::json& part = first(member(member(first(member(answer, "candidates")), "content"), "parts"));
+  const nlohmann::json& part = path(answer, {"candidates", 0, "content", "parts", 0});
   const nlohmann::json* image = &member(part, "inlineData");
   if (!image->is_object()) image = &member(part, "inline_data");
   if (!image->is_object()) return Error{"Failed to extract inlineData from Gemini response"};
@@ -55,7 +55,7 @@ Result<std::string> gemini_image_data_url(const nlohmann::json& answer) {
 }
 
 Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
-  const nlohmann::json& data = member(first(member(answer, "data")), "b64_json");
+  const nlohmann::json& data = path(answer, {"data", 0, "b64_json"});
   if (!data.is_string()) return Error{"Failed to extract Base64 JSON"};
   return "data:image/png;base64," + data.get<std::string>();
 }

@@ -39,7 +39,7 @@ Verdict judge_openai_job(const nlohmann::json& answer) {
   const nlohmann::json& status = member(answer, "status");
   const std::string state = status.is_string() ? status.get<std::string>() : "processing";
   if (state == "completed") {
-    const nlohmann::json& url = member(member(answer, "video"), "url");
+    const nlohmann::json& url = path(answer, {"video", "url"});
     return Result<std::string>(url.is_string() ? url.get<std::string>() : std::string());
   }
   if (state == "failed") return Result<std::string>(Error{"Sora generation failed."});
@@ -49,9 +49,7 @@ Verdict judge_openai_job(const nlohmann::json& answer) {
 namespace {
 
 // The `uri` of the first element's `video`, when `list` has a first element and that is a text.
-const nlohmann::json& first_video_uri(const nlohmann::json& list) {
-  return member(member(first(list), "video"), "uri");
-}
+const nlohmann::json& first_video_uri(const nlohmann::json& list) { return path(list, {0, "video", "uri"}); }
 
 }  // namespace
 
@@ -60,7 +58,7 @@ Verdict judge_veo_operation(const nlohmann::json& answer) {
   if (!done.is_boolean() || !done.get<bool>()) return std::nullopt;
   const nlohmann::json& response = member(answer, "response");
   print_line("🎉 Job Complete. Response: " + compact_json(response));
-  for (const nlohmann::json* uri : {&first_video_uri(member(member(response, "generateVideoResponse"), "generatedSamples")),
+  for (const nlohmann::json* uri : {&first_video_uri(path(response, {"generateVideoResponse", "generatedSamples"})),
                                     &first_video_uri(member(response, "generatedVideos"))}) {
     if (uri->is_string()) return Result<std::string>(uri->get<std::string>());
   }

@@ -1,19 +1,25 @@
 #pragma once
-// Checked access to provider JSON: a missing member, a value of another kind or an index past
-// the end gives null, never an exception.
+// Reading provider JSON without exceptions: a missing member, a value of another kind or an
+// index past the end gives null, and every later step on null stays null.
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-namespace zirvanta::conversation {
+namespace zirvanta::net {
+
+inline const nlohmann::json& null_json() {
+  static const nlohmann::json null;
+  return null;
+}
 
 /// The member `key` of an object, or null (not an object, no such member).
-inline const nlohmann::json* member(const nlohmann::json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
+inline const nlohmann::json& member(const nlohmann::json& value, std::string_view key) {
+  if (!value.is_object()) return null_json();
   auto found = value.find(key);
-  return found == value.end() ? nullptr : &*found;
+  return found == value.end() ? null_json() : *found;
 }
 
 /// One step of a path: a member name or an array index.
@@ -26,23 +32,22 @@ struct JsonStep {
 };
 
 /// Follows object members and array indices from `value`; null where a step finds nothing.
-inline const nlohmann::json* path(const nlohmann::json& value, std::initializer_list<JsonStep> steps) {
+inline const nlohmann::json& path(const nlohmann::json& value, std::initializer_list<JsonStep> steps) {
   const nlohmann::json* at = &value;
   for (const JsonStep& step : steps) {
     if (step.is_index) {
-      at = at->is_array() && step.index < at->size() ? &(*at)[step.index] : nullptr;
+      at = at->is_array() && step.index < at->size() ? &(*at)[step.index] : &null_json();
     } else {
-      at = member(*at, step.key);
+      at = &member(*at, step.key);
     }
-    if (!at) return nullptr;
   }
-  return at;
+  return *at;
 }
 
 /// The text at `steps`, or null when there is none or it is not a JSON string.
 inline const std::string* text_at(const nlohmann::json& value, std::initializer_list<JsonStep> steps) {
-  const nlohmann::json* found = path(value, steps);
-  return found && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+  const nlohmann::json& found = path(value, steps);
+  return found.is_string() ? found.get_ptr<const std::string*>() : nullptr;
 }
 
-}  // namespace zirvanta::conversation
+}  // namespace zirvanta::net

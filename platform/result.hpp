@@ -10,11 +10,12 @@ struct Error {
   std::string text;
 };
 
-template <typename T>
+/// `E` is an error that says more than its text (it has a `text` member too).
+template <typename T, typename E = Error>
 class Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -26,10 +27,10 @@ class Result {
   const T* operator->() const { return &value(); }
   const std::string& error() const { return std::get<1>(state_).text; }
   /// The error, to pass on from a function of another result type: `if (!r) return r.failure();`
-  Error failure() const { return std::get<1>(state_); }
+  const E& failure() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 struct Unit {};

@@ -67,8 +67,8 @@ CredentialResult<Done> LimitedCredentialStore::remove(const std::string& provide
 
 Result<std::string> read_stored_key(CredentialStore& store, const std::string& provider) {
   auto key = store.get(provider);
-  if (auto* value = std::get_if<std::string>(&key)) return std::move(*value);
-  const CredentialError& error = std::get<CredentialError>(key);
+  if (key) return std::move(*key);
+  const CredentialError& error = key.failure();
   if (error.kind == CredentialFailure::kAttributeTooLong) return Error{error.text};
   return Error{"Please set the " + provider + " API key in settings."};
 }

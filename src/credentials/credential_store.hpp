@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/result.hpp"
 
@@ -28,7 +27,7 @@ struct CredentialError {
 };
 
 template <typename T>
-using CredentialResult = std::variant<T, CredentialError>;
+using CredentialResult = Result<T, CredentialError>;
 
 struct Done {};
 

@@ -39,7 +39,7 @@ class KeyCheckCommands : public ::testing::Test {
 };
 
 TEST_F(KeyCheckCommands, AnswerAsThePageReadsThem) {
-  ASSERT_TRUE(std::holds_alternative<credentials::Done>(store_->set("custom:9", "sk-9")));
+  ASSERT_TRUE(store_->set("custom:9", "sk-9").ok());
   const std::tuple<const char*, nlohmann::json, bool, std::string> cases[] = {
       {"verify_provider_key", {{"provider", "openai"}, {"key", "sk-1"}}, true, "true"},
       {"verify_provider_key", {{"provider", "openrouter"}, {"key", "sk-1"}}, true, "false"},
@@ -59,7 +59,7 @@ TEST_F(KeyCheckCommands, AnswerAsThePageReadsThem) {
     EXPECT_EQ(outcome.ok, ok) << command << " " << args.dump();
     EXPECT_EQ(outcome.text, answer) << command << " " << args.dump();
   }
-  ASSERT_TRUE(std::holds_alternative<credentials::Done>(store_->set("openrouter", "sk-r")));
+  ASSERT_TRUE(store_->set("openrouter", "sk-r").ok());
   auto rejected = call("list_openai_compatible_models", {{"providerId", "openrouter"}, {"baseUrl", "https://x.example"}});
   EXPECT_FALSE(rejected.ok);
   EXPECT_EQ(rejected.text, R"(Provider rejected the API key (401 Unauthorized): {"error":"no"})");

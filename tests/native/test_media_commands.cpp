@@ -62,7 +62,7 @@ class MediaCommands : public ::testing::Test {
   }
 
   void keys(const std::map<std::string, std::string>& stored) {
-    for (const auto& [provider, key] : stored) ASSERT_TRUE(std::holds_alternative<credentials::Done>(store_->set(provider, key)));
+    for (const auto& [provider, key] : stored) ASSERT_TRUE(store_->set(provider, key).ok());
   }
 
   Outcome run(CommandBody body, const std::string& command, json arguments) {

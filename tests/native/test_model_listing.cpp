@@ -213,8 +213,8 @@ TEST(ListConfiguredModels, ResolvesTheUrlThenReadsTheStoredKey) {
   ProviderEndpoints endpoints;
   endpoints.openrouter = fake.origin();
   CountingStore store;
-  ASSERT_TRUE(std::holds_alternative<Done>(store.set("openrouter", " stored-router-key")));
-  ASSERT_TRUE(std::holds_alternative<Done>(store.set("custom:7", "stored-custom-key")));
+  ASSERT_TRUE(store.set("openrouter", " stored-router-key").ok());
+  ASSERT_TRUE(store.set("custom:7", "stored-custom-key").ok());
   auto transport = make_curl_transport();
 
   EXPECT_EQ(outcome(list_configured_models(*transport, store, endpoints, "custom:1", std::nullopt)),

@@ -40,7 +40,7 @@ void layout() {
   // "  k€🔑": five ASCII units, the euro sign, and a surrogate pair.
   const std::string key = "  k\xe2\x82\xac\xf0\x9f\x94\x91";
   const unsigned char blob[] = {' ', 0, ' ', 0, 'k', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x11, 0xDD};
-  check(std::holds_alternative<Done>(store->set("custom:9f", key)), "layout: set");
+  check(store->set("custom:9f", key).ok(), "layout: set");
   PCREDENTIALW credential = nullptr;
   if (!CredReadW(L"custom:9f.zirvant", CRED_TYPE_GENERIC, 0, &credential)) {
     check(false, "layout: no generic credential named custom:9f.zirvant");
@@ -77,12 +77,12 @@ void written_elsewhere() {
   write_raw(L"empty.zirvant", {});
   for (const char* id : {"odd", "surrogate"}) {
     auto got = store->get(id);
-    expect_error(std::get_if<CredentialError>(&got), bad_encoding_error(), std::string("blob of ") + id);
+    expect_error(store_cases::error_of(got), bad_encoding_error(), std::string("blob of ") + id);
     check(read_stored_key(*store, id).error() == std::string("Please set the ") + id + " API key in settings.",
           std::string("read_stored_key of ") + id);
   }
   auto empty = store->get("empty");
-  check(std::holds_alternative<std::string>(empty) && std::get<std::string>(empty).empty(), "an empty blob reads empty");
+  check(empty.ok() && empty.value().empty(), "an empty blob reads empty");
 }
 
 void error_codes() {

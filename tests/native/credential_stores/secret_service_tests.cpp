@@ -52,7 +52,7 @@ void lock_default_collection() {
 }
 
 void expect_failure(const CredentialResult<Done>& result, const CredentialError& expected) {
-  const auto* error = std::get_if<CredentialError>(&result);
+  const auto* error = store_cases::error_of(result);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->kind, expected.kind);
   EXPECT_EQ(error->text, expected.text);
@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(CaseKept, SecretServiceCases, ::testing::Values(store_c
 
 TEST(SecretServiceLayout, OneItemInTheDefaultCollectionLabelledWithTheIdNeverTheKey) {
   auto store = make_secret_service_store();
-  ASSERT_TRUE(std::holds_alternative<Done>(store->set("custom:1b2c", "sk-first")));
-  ASSERT_TRUE(std::holds_alternative<Done>(store->set("custom:1b2c", "sk-second")));
+  ASSERT_TRUE(store->set("custom:1b2c", "sk-first").ok());
+  ASSERT_TRUE(store->set("custom:1b2c", "sk-second").ok());
 
   auto svc = service();
   GObjectPtr<SecretCollection> collection(
@@ -103,11 +103,11 @@ TEST(SecretServiceLayout, EntriesWrittenByAnotherProgramAreRead) {
   auto store = make_secret_service_store();
   store_raw("elsewhere-empty", "");
   store_raw("elsewhere-bytes", "\xff\xfe not text");
-  EXPECT_EQ(std::get<std::string>(store->get("elsewhere-empty")), "");
+  EXPECT_EQ(store->get("elsewhere-empty").value(), "");
   EXPECT_EQ(*read_stored_key(*store, "elsewhere-empty"), "");
   const auto bytes = store->get("elsewhere-bytes");
-  ASSERT_TRUE(std::holds_alternative<CredentialError>(bytes));
-  EXPECT_EQ(std::get<CredentialError>(bytes).text, "Password cannot be UTF-8 encoded");
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error(), "Password cannot be UTF-8 encoded");
   EXPECT_EQ(read_stored_key(*store, "elsewhere-bytes").error(), "Please set the elsewhere-bytes API key in settings.");
   EXPECT_EQ(*answer_get_api_key(*store, "elsewhere-bytes"), "\"\"");
 }
@@ -124,7 +124,7 @@ TEST(SecretServiceLayout, CallsFromManyThreadsAtOnceKeepTheirOwnKeys) {
       for (int round = 0; round < 5; ++round) {
         store->set(id, key);
         auto got = store->get(id);
-        if (!std::holds_alternative<std::string>(got) || std::get<std::string>(got) != key) mismatches[i] = id;
+        if (!got.ok() || got.value() != key) mismatches[i] = id;
         store->remove(id);
       }
     });
@@ -137,7 +137,7 @@ TEST(SecretServiceLayout, CallsFromManyThreadsAtOnceKeepTheirOwnKeys) {
 // prefix is the keyring's own wording.
 TEST(LockedKeyring, EveryOperationFailsAndARefusedDeleteKeepsTheKey) {
   auto store = make_secret_service_store();
-  ASSERT_TRUE(std::holds_alternative<Done>(store->set("openai", "sk-kept")));
+  ASSERT_TRUE(store->set("openai", "sk-kept").ok());
   lock_default_collection();
 
   const std::string prefix = "Platform secure storage failure: ";
@@ -147,13 +147,13 @@ TEST(LockedKeyring, EveryOperationFailsAndARefusedDeleteKeepsTheKey) {
     EXPECT_EQ(error->text.rfind(prefix, 0), 0u) << what << ": " << error->text;
   };
   auto got = store->get("openai");
-  expect_locked(std::get_if<CredentialError>(&got), "get");
+  expect_locked(store_cases::error_of(got), "get");
   auto removed = store->remove("openai");
-  expect_locked(std::get_if<CredentialError>(&removed), "remove");
+  expect_locked(store_cases::error_of(removed), "remove");
   auto replaced = store->set("openai", "sk-new");
-  expect_locked(std::get_if<CredentialError>(&replaced), "set over a key");
+  expect_locked(store_cases::error_of(replaced), "set over a key");
   auto added = store->set("groq", "sk-new");
-  expect_locked(std::get_if<CredentialError>(&added), "set of a new key");
+  expect_locked(store_cases::error_of(added), "set of a new key");
 
   // Deleting a key that is not there is still no entry, which the save command lets pass.
   expect_failure(store->remove("never-saved"), no_entry_error());
@@ -184,11 +184,11 @@ TEST(UnreachableKeyring, EveryOperationCannotAccessTheStore) {
     EXPECT_GT(error->text.size(), prefix.size());
   };
   auto got = store->get("openai");
-  check(std::get_if<CredentialError>(&got));
+  check(store_cases::error_of(got));
   auto set = store->set("openai", "sk-1");
-  check(std::get_if<CredentialError>(&set));
+  check(store_cases::error_of(set));
   auto removed = store->remove("openai");
-  check(std::get_if<CredentialError>(&removed));
+  check(store_cases::error_of(removed));
   EXPECT_EQ(answer_save_api_key(*store, "openai", "").error().rfind(prefix, 0), 0u);
 }
 

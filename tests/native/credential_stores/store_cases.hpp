@@ -10,6 +10,12 @@
 
 namespace zirvanta::credentials::store_cases {
 
+/// The error of a store's answer, or null when it succeeded.
+template <typename T>
+const CredentialError* error_of(const CredentialResult<T>& result) {
+  return result ? nullptr : &result.failure();
+}
+
 enum class Op { kGet, kSet, kRemove };
 
 struct Step {
@@ -106,10 +112,10 @@ inline std::vector<std::string> run(CredentialStore& store, const Case& c) {
     std::string value;
     if (step.op == Op::kGet) {
       auto got = store.get(step.provider);
-      if (auto* e = std::get_if<CredentialError>(&got)) error = *e; else value = std::get<std::string>(got);
+      if (auto* e = error_of(got)) error = *e; else value = got.value();
     } else {
       auto done = step.op == Op::kSet ? store.set(step.provider, step.secret) : store.remove(step.provider);
-      if (auto* e = std::get_if<CredentialError>(&done)) error = *e;
+      if (auto* e = error_of(done)) error = *e;
     }
     const std::string where = "step " + std::to_string(i + 1) + " (" + op_name(step.op) + "): ";
     if (step.fails) {

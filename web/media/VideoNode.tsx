@@ -7,7 +7,7 @@ import { Loader2, ShieldCheck } from "lucide-react";
 import { toast } from "sonner";
 import { safeInvoke } from "@/bridge/native";
 import { useModelStore, type ModelEntry } from "@/providers/modelStore";
-import { providerOrigin } from "@/providers/origins";
+import { originOf, providerOrigin } from "@/providers/origins";
 import { Badge } from "@/ui/badge";
 import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
 import { useUpstreamContext } from "@/workspace/context/upstream";
@@ -97,15 +97,6 @@ export function playbackPlan(video: string | undefined): { kind: "none" } | { ki
 
 export function videoFileName(now = Date.now()): string {
   return `zirvant-video-${now}.mp4`;
-}
-
-function originOf(address: string): string | null {
-  try {
-    const origin = new URL(address).origin;
-    return origin === "null" ? null : origin;
-  } catch {
-    return null;
-  }
 }
 
 /**

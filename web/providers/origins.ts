@@ -33,15 +33,19 @@ export function providerOrigin(name: keyof ProviderOrigins): string {
   return typeof override === "string" && override !== "" ? override : BUILT_IN[name];
 }
 
+/** The origin of `address` as `URL.origin` spells it, or null for no address or one without an origin. */
+export function originOf(address: string): string | null {
+  try {
+    const origin = new URL(address).origin;
+    return origin === "null" ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
 /** The origin of every provider, as `URL.origin` spells it: where the page may find what they made. */
 export function providerOrigins(): string[] {
-  return (Object.keys(BUILT_IN) as (keyof ProviderOrigins)[]).flatMap((name) => {
-    try {
-      return [new URL(providerOrigin(name)).origin];
-    } catch {
-      return [];
-    }
-  });
+  return (Object.keys(BUILT_IN) as (keyof ProviderOrigins)[]).flatMap((name) => originOf(providerOrigin(name)) ?? []);
 }
 
 /** Where the local model server is when the user has not named another address. */

@@ -1,6 +1,6 @@
 // The shape a canvas must have before it is stored or drawn: a file from elsewhere (or a
 // damaged entry) must not crash the canvas or put a script address where an image belongs.
-import { providerOrigins } from "@/providers/origins";
+import { originOf, providerOrigins } from "@/providers/origins";
 import { isPlainObject } from "@/storage/persisted";
 import { registeredKind } from "@/workspace/nodes/registry";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
@@ -73,11 +73,8 @@ function isMessage(message: unknown): boolean {
 
 /** Whether `address` is on the origin of a provider the page talks to (a test build's stand-ins included). */
 function fromProvider(address: string, origins: ReadonlySet<string>): boolean {
-  try {
-    return origins.has(new URL(address).origin);
-  } catch {
-    return false;
-  }
+  const origin = originOf(address);
+  return origin !== null && origins.has(origin);
 }
 
 /** Every entry a text that `pattern` matches or that a provider handed out. */

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "platform/utf8.hpp"
 
@@ -98,18 +100,50 @@ std::string CommandArgs::error(const std::string& key, const std::string& reason
   return platform::invalid_arg(key, command_, reason);
 }
 
+std::string CommandArgs::missing(const std::string& key) const {
+  return error(key, "command " + command_ + " missing required key " + key);
+}
+
 Result<const nlohmann::json*> CommandArgs::lookup(const std::string& key, bool required) const {
   if (payload_.is_bytes) {
     return Error{error(key, "command " + command_ + " expected a value for key " + key +
                                 " but the IPC call used a bytes payload")};
   }
-  const nlohmann::json* found = nullptr;
-  if (payload_.json.is_object()) {
-    auto it = payload_.json.find(key);
-    if (it != payload_.json.end()) found = &*it;
-  }
-  if (!found && required) return Error{error(key, "command " + command_ + " missing required key " + key)};
+  const nlohmann::json* found = given(key);
+  if (!found && required) return Error{missing(key)};
   return found;
+}
+
+const nlohmann::json* CommandArgs::given(const std::string& key) const {
+  if (payload_.is_bytes || !payload_.json.is_object()) return nullptr;
+  auto it = payload_.json.find(key);
+  return it == payload_.json.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> CommandArgs::text(const std::string& key) const {
+  const nlohmann::json* value = given(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<unsigned> CommandArgs::id(const std::string& key) const {
+  const nlohmann::json* value = given(key);
+  if (!value || !value->is_number_unsigned()) return std::nullopt;
+  const auto number = value->get<std::uint64_t>();
+  if (number > std::numeric_limits<unsigned>::max()) return std::nullopt;
+  return static_cast<unsigned>(number);
+}
+
+Result<std::string> CommandArgs::text_or_missing(const std::string& key) const {
+  auto found = text(key);
+  if (!found) return Error{missing(key)};
+  return *found;
+}
+
+Result<unsigned> CommandArgs::id_or_missing(const std::string& key) const {
+  auto found = id(key);
+  if (!found) return Error{missing(key)};
+  return *found;
 }
 
 Result<std::string> CommandArgs::required_string(const std::string& key) const {
@@ -195,6 +229,22 @@ Result<MemberSlots> read_record_members(const nlohmann::json& value, std::string
     return slots;
   }
   return Error{invalid_type(value, "struct " + std::string(record))};
+}
+
+Result<std::optional<bool>> bool_option(const nlohmann::json& options, const char* name) {
+  if (!options.is_object()) return std::optional<bool>();
+  auto found = options.find(name);
+  if (found == options.end() || found->is_null()) return std::optional<bool>();
+  if (!found->is_boolean()) return Error{"`" + std::string(name) + "` must be true or false"};
+  return std::optional<bool>(found->get<bool>());
+}
+
+Result<std::optional<std::string>> text_option(const nlohmann::json& options, const char* name) {
+  if (!options.is_object()) return std::optional<std::string>();
+  auto found = options.find(name);
+  if (found == options.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return Error{"`" + std::string(name) + "` must be a text"};
+  return std::optional<std::string>(found->get<std::string>());
 }
 
 std::string member_text(const nlohmann::json* value) { return value->get<std::string>(); }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -53,7 +54,8 @@ std::optional<std::string> member_optional_text(const nlohmann::json* value);
 
 class CommandArgs {
  public:
-  CommandArgs(const std::string& command, const platform::Payload& payload) : command_(command), payload_(payload) {}
+  /// Keeps `payload` by reference: it must outlive the reader.
+  CommandArgs(std::string command, const platform::Payload& payload) : command_(std::move(command)), payload_(payload) {}
 
   const std::string& command() const { return command_; }
 
@@ -76,15 +78,35 @@ class CommandArgs {
     return read;
   }
 
+  // The platform services read more loosely: a value of another type counts as absent, and so
+  // does every argument of a bytes body.
+
+  /// The argument as given; null when absent.
+  const nlohmann::json* given(const std::string& key) const;
+  /// A text argument; nothing when absent or not a text.
+  std::optional<std::string> text(const std::string& key) const;
+  /// A whole number argument that fits `unsigned` (ids and handles); nothing otherwise.
+  std::optional<unsigned> id(const std::string& key) const;
+  /// text() and id(), or the missing-key error.
+  Result<std::string> text_or_missing(const std::string& key) const;
+  Result<unsigned> id_or_missing(const std::string& key) const;
+
   /// The argument error text for `key`, ending with the reader's `reason`.
   std::string error(const std::string& key, const std::string& reason) const;
+  /// The argument error text of a required `key` that is missing.
+  std::string missing(const std::string& key) const;
 
  private:
   Result<const nlohmann::json*> lookup(const std::string& key, bool required) const;
 
-  const std::string& command_;
+  std::string command_;
   const platform::Payload& payload_;
 };
+
+/// An optional member of an options object, read with its type checked: nothing when it is absent
+/// or null (or `options` is no object), an error naming it when it has another type.
+Result<std::optional<bool>> bool_option(const nlohmann::json& options, const char* name);
+Result<std::optional<std::string>> text_option(const nlohmann::json& options, const char* name);
 
 /// `Record{parts…}` when every part was read, else the error of the first part (in argument
 /// order) that failed: a command's argument record in one step.

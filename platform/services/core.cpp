@@ -6,10 +6,12 @@
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/utf8.hpp"
-#include "platform/services/args.hpp"
+#include "platform/command_args.hpp"
+#include "platform/json_string.hpp"
 #include "platform/services/dropped_files.hpp"
 #include "platform/services/paths.hpp"
 #include "platform/services/resources.hpp"
+#include "platform/service_host.hpp"
 #include "platform/services/services.hpp"
 
 namespace zirvanta::platform::services {
@@ -48,35 +50,30 @@ Answer app_answer(const std::string& operation, const CommandCall&, ServiceHost&
   return Error{unsupported("app", operation)};
 }
 
-Result<std::string> path_arg(const CommandCall& call, const std::string& operation) {
-  auto path = text_arg(call, "path");
-  if (!path) return Error{invalid_arg("path", operation, "command " + operation + " missing required key path")};
-  return *path;
-}
-
-Result<std::vector<std::string>> paths_arg(const CommandCall& call, const std::string& operation) {
-  const json* paths = member(call, "paths");
-  if (!paths || !paths->is_array()) return Error{invalid_arg("paths", operation, "expected a list of paths")};
+Result<std::vector<std::string>> paths_arg(const CommandArgs& args) {
+  const json* paths = args.given("paths");
+  if (!paths || !paths->is_array()) return Error{args.error("paths", "expected a list of paths")};
   std::vector<std::string> out;
   for (const json& part : *paths) {
-    if (!part.is_string()) return Error{invalid_arg("paths", operation, "expected a list of paths")};
+    if (!part.is_string()) return Error{args.error("paths", "expected a list of paths")};
     out.push_back(part.get<std::string>());
   }
   return out;
 }
 
 Answer path_answer(const std::string& operation, const CommandCall& call, ServiceHost&) {
+  const CommandArgs args(operation, call.payload);
   if (operation == "join" || operation == "resolve") {
-    auto parts = paths_arg(call, operation);
+    auto parts = paths_arg(args);
     if (!parts) return Error{parts.error()};
     return json(operation == "join" ? join_paths(*parts) : resolve_paths(*parts));
   }
   if (operation == "resolve_directory") return Error{unsupported("path", operation)};
-  auto path = path_arg(call, operation);
+  auto path = args.text_or_missing("path");
   if (!path) return Error{path.error()};
   if (operation == "basename") {
     auto ext = text_option(call.payload.json, "ext");
-    if (!ext) return Error{invalid_arg("ext", operation, ext.error())};
+    if (!ext) return Error{args.error("ext", ext.error())};
     return json(base_name(*path, ext->value_or("")));
   }
   if (operation == "dirname") return json(dir_name(*path));
@@ -87,12 +84,12 @@ Answer path_answer(const std::string& operation, const CommandCall& call, Servic
 }
 
 /// A screen coordinate in device pixels: a finite number within the range of the toolkit's ints.
-Result<int> coordinate_arg(const CommandCall& call, const char* key, const std::string& operation) {
+Result<int> coordinate_arg(const CommandArgs& args, const char* key) {
   constexpr double kLimit = 1 << 30;  // far beyond any screen, and safe to convert
-  const json* value = member(call, key);
-  if (!value || !value->is_number()) return Error{invalid_arg(key, operation, "expected the point's x and y")};
+  const json* value = args.given(key);
+  if (!value || !value->is_number()) return Error{args.error(key, "expected the point's x and y")};
   const double number = value->get<double>();
-  if (!(number >= -kLimit && number <= kLimit)) return Error{invalid_arg(key, operation, "the point is outside any screen")};
+  if (!(number >= -kLimit && number <= kLimit)) return Error{args.error(key, "the point is outside any screen")};
   return static_cast<int>(number);
 }
 
@@ -114,13 +111,14 @@ json monitor_record(GdkMonitor* monitor) {
 }
 
 Answer window_answer(const std::string& operation, const CommandCall& call, ServiceHost& host) {
-  if (auto label = text_arg(call, "label"); label && *label != call.window_label) return Error{"window not found: " + echoed_argument(*label)};
+  const CommandArgs args(operation, call.payload);
+  if (auto label = args.text("label"); label && *label != call.window_label) return Error{"window not found: " + echoed_argument(*label)};
   GtkWindow* window = host.window();
   if (operation == "get_all_windows") return json::array({call.window_label});
   std::optional<std::pair<int, int>> point_arg;
   if (operation == "monitor_from_point") {
-    auto x = coordinate_arg(call, "x", operation);
-    auto y = coordinate_arg(call, "y", operation);
+    auto x = coordinate_arg(args, "x");
+    auto y = coordinate_arg(args, "y");
     if (!x) return Error{x.error()};
     if (!y) return Error{y.error()};
     point_arg.emplace(*x, *y);

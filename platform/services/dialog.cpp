@@ -7,10 +7,12 @@
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/page_scripts.hpp"
-#include "platform/services/args.hpp"
+#include "platform/command_args.hpp"
+#include "platform/json_string.hpp"
 #include "platform/services/dialog_options.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/native_dialogs.hpp"
+#include "platform/service_host.hpp"
 #include "platform/services/services.hpp"
 
 namespace zirvanta::platform::services {
@@ -32,26 +34,28 @@ MessageKind message_kind(const std::optional<std::string>& kind) {
 }
 
 void message(CommandCall call, ServiceHost& host) {
-  auto text = text_arg(call, "message");
+  const CommandArgs args("message", call.payload);
+  auto text = args.text_or_missing("message");
   if (!text) {
-    call.reply.reject(invalid_arg("message", "message", "command message missing required key message"));
+    call.reply.reject(text.error());
     return;
   }
-  const nlohmann::json& args = call.payload.json;  // an object here: the message text was found in it
-  auto title = text_option(args, "title");
-  auto kind = text_option(args, "kind");
-  if (!title) return call.reply.reject(invalid_arg("title", "message", title.error()));
-  if (!kind) return call.reply.reject(invalid_arg("kind", "message", kind.error()));
+  const nlohmann::json& options = call.payload.json;  // an object here: the message text was found in it
+  auto title = text_option(options, "title");
+  auto kind = text_option(options, "kind");
+  if (!title) return call.reply.reject(args.error("title", title.error()));
+  if (!kind) return call.reply.reject(args.error("kind", kind.error()));
   auto reply = std::make_shared<Responder>(std::move(call.reply));
   show_message(host.window(), title->value_or(host.context().config.product_name), shown_message_text(*text),
                message_kind(*kind), [reply] { reply->resolve("null"); });
 }
 
 void choose(CommandCall call, ServiceHost& host, bool save, const std::shared_ptr<WritablePaths>& writable) {
-  const nlohmann::json* options = member(call, "options");
+  const CommandArgs args(save ? "save" : "open", call.payload);
+  const nlohmann::json* options = args.given("options");
   auto choice = file_choice(options ? *options : nlohmann::json::object(), save, downloads_folder());
   if (!choice) {
-    call.reply.reject(invalid_arg("options", save ? "save" : "open", choice.error()));
+    call.reply.reject(args.error("options", choice.error()));
     return;
   }
   const bool multiple = choice->multiple;

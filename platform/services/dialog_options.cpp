@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/services/args.hpp"
+#include "platform/command_args.hpp"
 #include "platform/services/paths.hpp"
 
 namespace zirvanta::platform::services {

@@ -4,7 +4,7 @@
 #include <glib.h>
 
 #include "platform/gobject_ptr.hpp"
-#include "platform/services/args.hpp"
+#include "platform/json_string.hpp"
 #include "platform/services/dropped_files.hpp"
 #include "platform/services/services.hpp"
 #include "platform/tasks.hpp"

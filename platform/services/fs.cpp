@@ -5,7 +5,8 @@
 #include "platform/gobject_ptr.hpp"
 #include "platform/utf8.hpp"
 #include "platform/page_json.hpp"
-#include "platform/services/args.hpp"
+#include "platform/command_args.hpp"
+#include "platform/json_string.hpp"
 #include "platform/services/file_write.hpp"
 #include "platform/services/services.hpp"
 #include "platform/tasks.hpp"
@@ -17,18 +18,19 @@ namespace {
 std::string refused_path(const std::string& path) { return "Not allowed to access path " + echoed_argument(path); }
 
 void write_text_file(CommandCall call, const CallScope& scope, const std::shared_ptr<WritablePaths>& writable) {
+  const CommandArgs args("write_text_file", call.payload);
   if (!call.payload.is_bytes) {
-    call.reply.reject(invalid_arg("contents", "write_text_file", "expected the file's text as the call's raw body"));
+    call.reply.reject(args.error("contents", "expected the file's text as the call's raw body"));
     return;
   }
   auto header = call.headers.find("path");
   GCharPtr decoded(header == call.headers.end() ? nullptr : g_uri_unescape_string(header->second.c_str(), nullptr));
   if (!decoded || !*decoded.get()) {
-    call.reply.reject(invalid_arg("path", "write_text_file", "expected a percent-encoded path header"));
+    call.reply.reject(args.error("path", "expected a percent-encoded path header"));
     return;
   }
   if (!g_utf8_validate(decoded.get(), -1, nullptr)) {
-    call.reply.reject(invalid_arg("path", "write_text_file", "the path header is not UTF-8 once decoded"));
+    call.reply.reject(args.error("path", "the path header is not UTF-8 once decoded"));
     return;
   }
   const std::string path = decoded.get();
@@ -37,12 +39,12 @@ void write_text_file(CommandCall call, const CallScope& scope, const std::shared
   if (auto found = call.headers.find("options"); found != call.headers.end() && !found->second.empty()) {
     auto parsed = parse_page_json(found->second, "The write options");
     if (!parsed || (!parsed->is_object() && !parsed->is_null())) {
-      call.reply.reject(invalid_arg("options", "write_text_file", "expected a JSON object of write options"));
+      call.reply.reject(args.error("options", "expected a JSON object of write options"));
       return;
     }
     for (auto [name, flag] : {std::pair{"append", &options.append}, std::pair{"create", &options.create}}) {
       auto value = bool_option(*parsed, name);
-      if (!value) return call.reply.reject(invalid_arg("options", "write_text_file", value.error()));
+      if (!value) return call.reply.reject(args.error("options", value.error()));
       if (*value) *flag = **value;
     }
   }
@@ -62,9 +64,9 @@ void write_text_file(CommandCall call, const CallScope& scope, const std::shared
 }
 
 void path_command(const std::string& operation, CommandCall call, const CallScope& scope) {
-  auto path = text_arg(call, "path");
+  auto path = CommandArgs(operation, call.payload).text_or_missing("path");
   if (!path) {
-    call.reply.reject(invalid_arg("path", operation, "command " + operation + " missing required key path"));
+    call.reply.reject(path.error());
     return;
   }
   if (!scope.allows("path", *path, GlobKind::path)) {

@@ -2,7 +2,6 @@
 // URL scope of the capability.
 #include "platform/page_scripts.hpp"
 #include "platform/utf8.hpp"
-#include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/system_handler.hpp"
 
@@ -11,12 +10,13 @@ namespace zirvanta::platform::services {
 namespace {
 
 void open_url(CommandCall call, const CallScope& scope) {
-  auto url = text_arg(call, "url");
+  const CommandArgs args("open_url", call.payload);
+  auto url = args.text_or_missing("url");
   if (!url) {
-    call.reply.reject(invalid_arg("url", "open_url", "command open_url missing required key url"));
+    call.reply.reject(url.error());
     return;
   }
-  if (names_a_program(call)) {
+  if (names_a_program(args)) {
     call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
     return;
   }

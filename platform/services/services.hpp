@@ -1,6 +1,7 @@
 #pragma once
 // The platform services the page reaches as "plugin:" + service + "|" + operation.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/app.hpp"
@@ -9,6 +10,20 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace zirvanta::platform::services {
+
+/// The answer to an operation a service does not offer here.
+inline std::string unsupported(const std::string& service, const std::string& operation) {
+  return "plugin:" + service + "|" + operation + " is not supported on this platform";
+}
+
+/// Answers a call that has no result: null, or the error text.
+inline void answer_done(Responder& reply, const Result<Unit>& done) {
+  if (done) {
+    reply.resolve("null");
+  } else {
+    reply.reject(done.error());
+  }
+}
 
 class WritablePaths;
 class ResourceTable;

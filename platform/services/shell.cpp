@@ -4,7 +4,6 @@
 
 #include "platform/page_scripts.hpp"
 #include "platform/utf8.hpp"
-#include "platform/services/args.hpp"
 #include "platform/services/services.hpp"
 #include "platform/services/system_handler.hpp"
 
@@ -25,12 +24,13 @@ bool shell_may_open(const std::string& target) {
 namespace {
 
 void open(CommandCall call) {
-  auto path = text_arg(call, "path");
+  const CommandArgs args("open", call.payload);
+  auto path = args.text_or_missing("path");
   if (!path) {
-    call.reply.reject(invalid_arg("path", "open", "command open missing required key path"));
+    call.reply.reject(path.error());
     return;
   }
-  if (names_a_program(call)) {
+  if (names_a_program(args)) {
     call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
     return;
   }

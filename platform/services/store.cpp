@@ -2,7 +2,8 @@
 // the web view's local storage and calls none of this).
 #include <map>
 
-#include "platform/services/args.hpp"
+#include "platform/command_args.hpp"
+#include "platform/json_string.hpp"
 #include "platform/services/resources.hpp"
 #include "platform/services/services.hpp"
 
@@ -23,9 +24,10 @@ struct Stores {
 
 void handle(const std::shared_ptr<Stores>& shared, const std::string& operation, CommandCall call) {
   Stores& stores = *shared;
+  const CommandArgs args(operation, call.payload);
   if (operation == "load" || operation == "get_store") {
-    auto path = text_arg(call, "path");
-    if (!path) return call.reply.reject(invalid_arg("path", operation, "command " + operation + " missing required key path"));
+    auto path = args.text_or_missing("path");
+    if (!path) return call.reply.reject(path.error());
     auto found = stores.by_path.find(*path);
     if (found != stores.by_path.end()) return call.reply.resolve(std::to_string(found->second));
     if (operation == "get_store") return call.reply.resolve("null");
@@ -43,8 +45,8 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
     return call.reply.resolve(std::to_string(rid));
   }
 
-  auto rid = id_arg(call, "rid");
-  if (!rid) return call.reply.reject(invalid_arg("rid", operation, "command " + operation + " missing required key rid"));
+  auto rid = args.id_or_missing("rid");
+  if (!rid) return call.reply.reject(rid.error());
   auto found = stores.values.find(*rid);
   if (found == stores.values.end()) return call.reply.reject("The store " + std::to_string(*rid) + " is not open");
   nlohmann::ordered_json& values = found->second;
@@ -65,10 +67,10 @@ void handle(const std::shared_ptr<Stores>& shared, const std::string& operation,
   }
   if (operation == "reload" || operation == "save") return call.reply.resolve("null");  // nothing on disk
 
-  auto key = text_arg(call, "key");
-  if (!key) return call.reply.reject(invalid_arg("key", operation, "command " + operation + " missing required key key"));
+  auto key = args.text_or_missing("key");
+  if (!key) return call.reply.reject(key.error());
   if (operation == "set") {
-    const nlohmann::json* value = member(call, "value");
+    const nlohmann::json* value = args.given("value");
     values[*key] = value ? *value : nlohmann::json();
     return call.reply.resolve("null");
   }
@@ -95,8 +97,8 @@ Service store() { return store(run_resources()); }
 Service resources(std::shared_ptr<ResourceTable> table) {
   return Service{"resources", {}, [table](const std::string& operation, CommandCall call, const CallScope&, ServiceHost&) {
                    if (operation != "close") return call.reply.reject(unsupported("resources", operation));
-                   auto rid = id_arg(call, "rid");
-                   if (!rid) return call.reply.reject(invalid_arg("rid", "close", "command close missing required key rid"));
+                   auto rid = CommandArgs("close", call.payload).id_or_missing("rid");
+                   if (!rid) return call.reply.reject(rid.error());
                    if (!table->close(*rid)) return call.reply.reject("The resource " + std::to_string(*rid) + " does not exist");
                    call.reply.resolve("null");
                  }};

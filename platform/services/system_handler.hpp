@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_args.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::platform::services {
@@ -15,6 +16,12 @@ bool is_outside_scheme(const std::string& uri);
 /// A mail address loses its attachment parameters: some mail clients attach the local file they
 /// name. `by` names the caller for the test record.
 Result<Unit> open_with_system_handler(const std::string& uri, const char* by);
+
+/// Opening "with" a named program would be a command line; only the default handler is used.
+inline bool names_a_program(const CommandArgs& args) {
+  const nlohmann::json* with = args.given("with");
+  return with && !with->is_null();
+}
 
 /// `uri` as an error text may show it: the value of a `key` query parameter is left out.
 std::string shown_uri(std::string_view uri);

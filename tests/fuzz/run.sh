@@ -14,7 +14,7 @@ generated="${ZIRVANTA_GENERATED:-build/test/generated}"
 readers=(src/conversation/stream_readers.cpp src/conversation/chunk_scan.cpp platform/json_string.cpp src/net/http.cpp src/net/text.cpp
          src/net/url.cpp src/net/base_url.cpp src/net/providers.cpp platform/command_args.cpp src/conversation/message.cpp src/media/requests.cpp platform/utf8.cpp)
 page=(platform/page_message.cpp platform/page_json.cpp platform/ipc.cpp platform/json_string.cpp platform/utf8.cpp)
-services=("${page[@]}" platform/permissions.cpp src/config/permissions.cpp platform/services/core.cpp
+services=("${page[@]}" platform/command_args.cpp platform/permissions.cpp src/config/permissions.cpp platform/services/core.cpp
           platform/services/event.cpp platform/services/store.cpp platform/services/opener.cpp
           platform/services/shell.cpp platform/services/http.cpp platform/services/dialog_options.cpp
           platform/services/fs.cpp platform/services/file_write.cpp platform/services/paths.cpp

@@ -206,3 +206,43 @@ TEST(RecordReaders, ValuesAreKeptAsSent) {
   EXPECT_EQ(video->image_url, "data:,x");
   EXPECT_EQ(video->aspect_ratio, std::nullopt);
 }
+
+// ---- the services' looser readings ---------------------------------------------------------------
+
+TEST(ServiceReadings, AnotherTypeOrABytesBodyCountsAsAbsent) {
+  platform::Payload json_body;
+  json_body.json = {{"path", "/a"}, {"number", 5}, {"id", 4294967295u}, {"wide", 4294967296u}, {"minus", -1},
+                    {"half", 1.5}, {"none", nullptr}};
+  const CommandArgs args("load", json_body);
+  EXPECT_EQ(args.text("path"), "/a");
+  EXPECT_EQ(args.text("number"), std::nullopt);
+  EXPECT_EQ(args.id("id"), 4294967295u);
+  for (const char* key : {"wide", "minus", "half", "none", "path", "absent"}) EXPECT_EQ(args.id(key), std::nullopt) << key;
+  ASSERT_NE(args.given("none"), nullptr);
+  EXPECT_TRUE(args.given("none")->is_null());
+  EXPECT_EQ(args.given("absent"), nullptr);
+  EXPECT_EQ(*args.text_or_missing("path"), "/a");
+  EXPECT_EQ(args.text_or_missing("number").error(), "invalid args `number` for command `load`: command load missing required key number");
+  EXPECT_EQ(args.id_or_missing("wide").error(), "invalid args `wide` for command `load`: command load missing required key wide");
+
+  platform::Payload bytes_body;
+  bytes_body.is_bytes = true;
+  bytes_body.json = {{"path", "/a"}};
+  const CommandArgs bytes("load", bytes_body);
+  EXPECT_EQ(bytes.given("path"), nullptr);
+  EXPECT_EQ(bytes.text_or_missing("path").error(), "invalid args `path` for command `load`: command load missing required key path");
+  EXPECT_EQ(bytes.required_string("path").error(),
+            "invalid args `path` for command `load`: command load expected a value for key path but the IPC call used a bytes payload");
+}
+
+TEST(ServiceReadings, OptionsAreTypeCheckedAndMayBeAbsentOrNull) {
+  const nlohmann::json options = {{"flag", true}, {"title", "t"}, {"nothing", nullptr}, {"wrong", 1}};
+  EXPECT_EQ(*bool_option(options, "flag"), std::optional<bool>(true));
+  EXPECT_EQ(*bool_option(options, "nothing"), std::nullopt);
+  EXPECT_EQ(*bool_option(options, "absent"), std::nullopt);
+  EXPECT_EQ(*bool_option(nlohmann::json::array(), "flag"), std::nullopt);
+  EXPECT_EQ(bool_option(options, "wrong").error(), "`wrong` must be true or false");
+  EXPECT_EQ(*text_option(options, "title"), std::optional<std::string>("t"));
+  EXPECT_EQ(*text_option(options, "nothing"), std::nullopt);
+  EXPECT_EQ(text_option(options, "flag").error(), "`flag` must be a text");
+}

@@ -147,15 +147,13 @@ Result<unsigned> CommandArgs::id_or_missing(const std::string& key) const {
 }
 
 Result<std::string> CommandArgs::required_string(const std::string& key) const {
-  auto found = lookup(key, true);
-  if (!found) return found.failure();
+  ZIRVANTA_TRY(found, lookup(key, true));
   if (!(*found)->is_string()) return Error{error(key, invalid_type(**found, "a string"))};
   return (*found)->get<std::string>();
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(const std::string& key) const {
-  auto found = lookup(key, false);
-  if (!found) return found.failure();
+  ZIRVANTA_TRY(found, lookup(key, false));
   const nlohmann::json* value = *found;
   if (!value || value->is_null()) return std::optional<std::string>();
   if (!value->is_string()) return Error{error(key, invalid_type(*value, "a string"))};
@@ -163,8 +161,7 @@ Result<std::optional<std::string>> CommandArgs::optional_string(const std::strin
 }
 
 Result<std::string> CommandArgs::required_provider_id(const std::string& key) const {
-  auto text = required_string(key);
-  if (!text) return text;
+  ZIRVANTA_TRY(text, required_string(key));
   if (auto refusal = provider_id_refusal(*text)) return Error{error(key, *refusal)};
   return text;
 }
@@ -177,8 +174,7 @@ Result<std::optional<std::string>> CommandArgs::optional_provider_id(const std::
 }
 
 Result<nlohmann::json> CommandArgs::required_value(const std::string& key) const {
-  auto found = lookup(key, true);
-  if (!found) return found.failure();
+  ZIRVANTA_TRY(found, lookup(key, true));
   return **found;
 }
 

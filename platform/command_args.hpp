@@ -71,8 +71,7 @@ class CommandArgs {
   /// argument error of `key`.
   template <typename T>
   Result<T> record(const std::string& key, Result<T> (*reader)(const nlohmann::json& value)) const {
-    auto found = lookup(key, true);
-    if (!found) return found.failure();
+    ZIRVANTA_TRY(found, lookup(key, true));
     Result<T> read = reader(**found);
     if (!read) return Error{error(key, read.error())};
     return read;

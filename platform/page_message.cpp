@@ -38,8 +38,7 @@ Result<PageCall> read_page_call(PageMessage message) {
   call.name = std::move(message.name);
 
   if (!message.headers.empty()) {
-    auto parsed = parse_page_json(message.headers, "The call's headers");
-    if (!parsed) return Error{parsed.error()};
+    ZIRVANTA_TRY(parsed, parse_page_json(message.headers, "The call's headers"));
     if (parsed->is_object()) {
       for (auto& [name, value] : parsed->items()) {
         if (value.is_string()) call.headers[name] = value.get<std::string>();
@@ -52,8 +51,7 @@ Result<PageCall> read_page_call(PageMessage message) {
     call.payload.is_bytes = true;
     if (data) call.payload.bytes.assign(data.get(), data.get() + length);
   } else if (!message.arguments.empty()) {
-    auto parsed = parse_page_json(message.arguments, "The call's arguments");
-    if (!parsed) return Error{parsed.error()};
+    ZIRVANTA_TRY(parsed, parse_page_json(message.arguments, "The call's arguments"));
     call.payload.json = std::move(*parsed);
   }
   return call;

@@ -153,10 +153,8 @@ class Resolver {
         id = item.get<std::string>();
       } else if (item.is_object() && item.contains("identifier") && item["identifier"].is_string()) {
         id = item["identifier"].get<std::string>();
-        auto allow = scope_entries(item.value("allow", json()), id);
-        auto deny = scope_entries(item.value("deny", json()), id);
-        if (!allow) return Error{allow.error()};
-        if (!deny) return Error{deny.error()};
+        ZIRVANTA_TRY(allow, scope_entries(item.value("allow", json()), id));
+        ZIRVANTA_TRY(deny, scope_entries(item.value("deny", json()), id));
         if (!allow->empty() || !deny->empty()) {
           scope = next_scope_++;
           out_.scopes[*scope] = CommandScope{std::move(*allow), std::move(*deny)};
@@ -164,7 +162,7 @@ class Resolver {
       } else {
         return Error{"a capability permission must be an identifier or an object with one"};
       }
-      if (auto resolved = resolve(id, scope, 0); !resolved) return Error{resolved.error()};
+      ZIRVANTA_TRY(resolved, resolve(id, scope, 0));
     }
     for (const std::string& name : denied_) out_.grants.erase(name);
     return std::move(out_);
@@ -213,10 +211,8 @@ class Resolver {
     const std::vector<std::string> allow = commands.value("allow", std::vector<std::string>{});
     const std::vector<std::string> deny = commands.value("deny", std::vector<std::string>{});
     const json own = permission.value("scope", json::object());
-    auto own_allow = scope_entries(own.value("allow", json()), id);
-    auto own_deny = scope_entries(own.value("deny", json()), id);
-    if (!own_allow) return Error{own_allow.error()};
-    if (!own_deny) return Error{own_deny.error()};
+    ZIRVANTA_TRY(own_allow, scope_entries(own.value("allow", json()), id));
+    ZIRVANTA_TRY(own_deny, scope_entries(own.value("deny", json()), id));
     const std::string service = service_of(manifest);
 
     if (allow.empty() && deny.empty()) {

@@ -26,7 +26,7 @@ class Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   const std::string& error() const { return std::get<1>(state_).text; }
-  /// The error, to pass on from a function of another result type: `if (!r) return r.failure();`
+  /// The error, to pass on from a function of another result type (ZIRVANTA_TRY).
   const E& failure() const { return std::get<1>(state_); }
 
  private:
@@ -36,3 +36,9 @@ class Result {
 struct Unit {};
 
 }  // namespace zirvanta
+
+/// Declares `name` as the result of the expression that follows; when that holds an error, the
+/// enclosing function returns it unchanged: `ZIRVANTA_TRY(key, read_stored_key(store, id));`
+#define ZIRVANTA_TRY(name, ...)   \
+  auto name = (__VA_ARGS__);      \
+  if (!name) return name.failure()

@@ -64,13 +64,11 @@ Result<std::vector<std::string>> paths_arg(const CommandArgs& args) {
 Answer path_answer(const std::string& operation, const CommandCall& call, ServiceHost&) {
   const CommandArgs args(operation, call.payload);
   if (operation == "join" || operation == "resolve") {
-    auto parts = paths_arg(args);
-    if (!parts) return Error{parts.error()};
+    ZIRVANTA_TRY(parts, paths_arg(args));
     return json(operation == "join" ? join_paths(*parts) : resolve_paths(*parts));
   }
   if (operation == "resolve_directory") return Error{unsupported("path", operation)};
-  auto path = args.text_or_missing("path");
-  if (!path) return Error{path.error()};
+  ZIRVANTA_TRY(path, args.text_or_missing("path"));
   if (operation == "basename") {
     auto ext = text_option(call.payload.json, "ext");
     if (!ext) return Error{args.error("ext", ext.error())};
@@ -117,10 +115,8 @@ Answer window_answer(const std::string& operation, const CommandCall& call, Serv
   if (operation == "get_all_windows") return json::array({call.window_label});
   std::optional<std::pair<int, int>> point_arg;
   if (operation == "monitor_from_point") {
-    auto x = coordinate_arg(args, "x");
-    auto y = coordinate_arg(args, "y");
-    if (!x) return Error{x.error()};
-    if (!y) return Error{y.error()};
+    ZIRVANTA_TRY(x, coordinate_arg(args, "x"));
+    ZIRVANTA_TRY(y, coordinate_arg(args, "y"));
     point_arg.emplace(*x, *y);
   }
   if (!window) return Error{"the window is gone"};

@@ -41,8 +41,7 @@ struct CommandEntry {
 template <typename Args>
 CommandBody with_args(Result<std::string> (*body)(const Args& args, CommandContext& context)) {
   return [body](const CommandArgs& call_args, CommandContext& context) -> Result<std::string> {
-    Result<Args> args = Args::read(call_args);
-    if (!args) return args.failure();
+    ZIRVANTA_TRY(args, Args::read(call_args));
     return body(*args, context);
   };
 }

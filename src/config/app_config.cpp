@@ -75,8 +75,7 @@ Result<platform::AppContext> build_app_context(std::unique_ptr<platform::Assets>
   config.updater.endpoints = {kUpdaterEndpoint};
   config.updater.pubkey = kUpdaterPubkey;
 
-  auto version = parse_version(kVersion);
-  if (!version) return Error{version.error()};
+  ZIRVANTA_TRY(version, parse_version(kVersion));
   context.package = {kProductName, *version, "tessik", "A desktop AI workspace of canvases and nodes.", kProductName};
   context.window_icons = window_icons();
   context.authority = permission_authority();

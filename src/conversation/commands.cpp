@@ -23,21 +23,18 @@ Result<GenerateTitleWithTargetArgs> GenerateTitleWithTargetArgs::read(const Comm
 
 Result<std::string> stream_text(const StreamTextArgs& args, CommandContext& context) {
   ChatRequest chat{args.messages, args.model, args.target.provider_id, args.target.base_url};
-  auto done = stream_chat(context.services, chat, StreamEvents{*context.events, args.stream_id});
-  if (!done) return done.failure();
+  ZIRVANTA_TRY(done, stream_chat(context.services, chat, StreamEvents{*context.events, args.stream_id}));
   return std::string("null");
 }
 
 Result<std::string> generate_title(const GenerateTitleArgs& args, CommandContext& context) {
-  auto title = title_by_provider(context.services, args.prompt, args.model, args.provider);
-  if (!title) return title.failure();
+  ZIRVANTA_TRY(title, title_by_provider(context.services, args.prompt, args.model, args.provider));
   return platform::compact_json(nlohmann::json(*title));
 }
 
 Result<std::string> generate_title_with_target(const GenerateTitleWithTargetArgs& args, CommandContext& context) {
-  auto title = title_for_target(context.services, args.prompt, args.model, args.target.provider_id,
-                                args.target.base_url);
-  if (!title) return title.failure();
+  ZIRVANTA_TRY(title, title_for_target(context.services, args.prompt, args.model, args.target.provider_id,
+                                       args.target.base_url));
   return platform::compact_json(nlohmann::json(*title));
 }
 

@@ -8,8 +8,7 @@ using nlohmann::json;
 
 Result<Message> read_message(const json& value) {
   static constexpr RecordMember kMembers[] = {{"role", MemberKind::kText}, {"content", MemberKind::kAnyValue}};
-  auto slots = read_record_members(value, "Message", kMembers);
-  if (!slots) return slots.failure();
+  ZIRVANTA_TRY(slots, read_record_members(value, "Message", kMembers));
   return Message{member_text((*slots)[0]), *(*slots)[1]};
 }
 
@@ -18,8 +17,7 @@ Result<std::vector<Message>> read_message_list(const json& value) {
   std::vector<Message> messages;
   messages.reserve(value.size());
   for (const json& element : value) {
-    auto message = read_message(element);
-    if (!message) return message.failure();
+    ZIRVANTA_TRY(message, read_message(element));
     messages.push_back(std::move(*message));
   }
   return messages;
@@ -28,8 +26,7 @@ Result<std::vector<Message>> read_message_list(const json& value) {
 Result<ProviderTarget> read_provider_target(const json& value) {
   static constexpr RecordMember kMembers[] = {{"providerId", MemberKind::kProviderId},
                                               {"baseUrl", MemberKind::kOptionalText}};
-  auto slots = read_record_members(value, "ProviderTarget", kMembers);
-  if (!slots) return slots.failure();
+  ZIRVANTA_TRY(slots, read_record_members(value, "ProviderTarget", kMembers));
   return ProviderTarget{member_text((*slots)[0]), member_optional_text((*slots)[1])};
 }
 

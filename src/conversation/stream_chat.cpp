@@ -32,12 +32,10 @@ Result<PreparedStream> prepare_stream(const Services& services, const ChatReques
 
   std::string base_url;
   if (!anthropic && !gemini) {
-    auto resolved = net::resolve_base_url(services.endpoints, id, chat.base_url);
-    if (!resolved) return Error{resolved.error()};
+    ZIRVANTA_TRY(resolved, net::resolve_base_url(services.endpoints, id, chat.base_url));
     base_url = std::move(*resolved);
   }
-  auto key = credentials::read_stored_key(*services.credentials, provider ? std::string(provider->id) : id);
-  if (!key) return Error{key.error()};
+  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, provider ? std::string(provider->id) : id));
 
   const std::string opening = net::error_opening(provider, id) + " Error: ";
   if (anthropic) {
@@ -59,8 +57,7 @@ Result<Unit> stream_chat(const Services& services, const ChatRequest& chat, cons
                            ", Messages: " + std::to_string(chat.messages.size()) + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
-  auto stream = prepare_stream(services, chat);
-  if (!stream) return Error{stream.error()};
+  ZIRVANTA_TRY(stream, prepare_stream(services, chat));
   return forward_stream(*services.http, std::move(*stream), events);
 }
 

@@ -113,8 +113,7 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
 
   std::string key;
   if (plan.route != TitleRoute::kLocal) {
-    auto stored = credentials::read_stored_key(*services.credentials, plan.credential);
-    if (!stored) return Error{stored.error()};
+    ZIRVANTA_TRY(stored, credentials::read_stored_key(*services.credentials, plan.credential));
     key = std::move(*stored);
   }
   net::HttpRequest request;
@@ -142,18 +141,15 @@ Result<std::string> title_by_provider(const Services& services, const std::strin
     if (local) return std::string("Local Chat");
     return Error{net::error_opening(net::find_provider(provider_id), provider_id) + " Error: " + net::lossy_utf8(response->body)};
   }
-  auto answer = decode_answer(response->body);
-  if (!answer) return Error{answer.error()};
+  ZIRVANTA_TRY(answer, decode_answer(response->body));
   return title_from_answer(plan.route, *answer);
 }
 
 Result<std::string> title_for_target(const Services& services, const std::string& prompt, const std::string& model,
                                      const std::string& provider_id, const std::optional<std::string>& base_url) {
   if (provider_id != "openrouter" && !base_url) return title_by_provider(services, prompt, model, provider_id);
-  auto resolved = net::resolve_base_url(services.endpoints, provider_id, base_url);
-  if (!resolved) return Error{resolved.error()};
-  auto key = credentials::read_stored_key(*services.credentials, provider_id);
-  if (!key) return Error{key.error()};
+  ZIRVANTA_TRY(resolved, net::resolve_base_url(services.endpoints, provider_id, base_url));
+  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, provider_id));
   return title_from_base_url(services, *resolved, *key, model, prompt);
 }
 
@@ -162,12 +158,10 @@ Result<std::string> title_from_base_url(const Services& services, const std::str
   net::HttpRequest request =
       json_post(base_url + "/chat/completions", title_body(TitleRoute::kOpenAiCompatible, model, prompt));
   net::add_key_headers(request, net::ProviderRoute::kOpenAiCompatible, key);
-  auto response = net::fetch(*services.http, request, kTitleAnswerBytes);
-  if (!response) return Error{response.error()};
+  ZIRVANTA_TRY(response, net::fetch(*services.http, request, kTitleAnswerBytes));
   if (!net::is_success(response->status))
     return Error{"Title generation failed (" + net::status_text(response->status) + "): " + net::lossy_utf8(response->body)};
-  auto answer = decode_answer(response->body);
-  if (!answer) return Error{answer.error()};
+  ZIRVANTA_TRY(answer, decode_answer(response->body));
   return title_from_answer(TitleRoute::kOpenAiCompatible, *answer);
 }
 

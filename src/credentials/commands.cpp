@@ -37,16 +37,14 @@ Result<std::string> verify_provider_key(const VerifyProviderKeyArgs& args, Comma
 
 Result<std::string> verify_openai_compatible_provider(const VerifyOpenAiCompatibleProviderArgs& args,
                                                       CommandContext& context) {
-  auto models = verify_openai_compatible(*context.services.http, args.base_url, args.key);
-  if (!models) return models.failure();
+  ZIRVANTA_TRY(models, verify_openai_compatible(*context.services.http, args.base_url, args.key));
   return remote_models_json(*models);
 }
 
 Result<std::string> list_openai_compatible_models(const ListOpenAiCompatibleModelsArgs& args, CommandContext& context) {
   const Services& services = context.services;
-  auto models =
-      list_configured_models(*services.http, *services.credentials, services.endpoints, args.provider_id, args.base_url);
-  if (!models) return models.failure();
+  ZIRVANTA_TRY(models, list_configured_models(*services.http, *services.credentials, services.endpoints,
+                                              args.provider_id, args.base_url));
   return remote_models_json(*models);
 }
 

@@ -96,8 +96,7 @@ Result<std::vector<RemoteModel>> verify_openai_compatible(net::HttpTransport& tr
                                                           std::string_view key) {
   std::string trimmed(net::trim_unicode_whitespace(key));
   if (trimmed.size() <= 4) return Error{"Enter a valid API key."};
-  auto normalized = net::normalize_base_url(base_url);
-  if (!normalized) return Error{normalized.error()};
+  ZIRVANTA_TRY(normalized, net::normalize_base_url(base_url));
   return fetch_openai_compatible_models(transport, *normalized, trimmed);
 }
 
@@ -105,10 +104,8 @@ Result<std::vector<RemoteModel>> list_configured_models(net::HttpTransport& tran
                                                         const net::ProviderEndpoints& endpoints,
                                                         const std::string& provider_id,
                                                         const std::optional<std::string>& base_url) {
-  auto resolved = net::resolve_base_url(endpoints, provider_id, base_url);
-  if (!resolved) return Error{resolved.error()};
-  auto key = read_stored_key(store, provider_id);
-  if (!key) return Error{key.error()};
+  ZIRVANTA_TRY(resolved, net::resolve_base_url(endpoints, provider_id, base_url));
+  ZIRVANTA_TRY(key, read_stored_key(store, provider_id));
   return fetch_openai_compatible_models(transport, *resolved, *key);
 }
 

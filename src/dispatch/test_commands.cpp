@@ -16,8 +16,7 @@ std::int64_t integer_arg(const CommandArgs& args, const char* key, std::int64_t 
 // Emits `count` events named `event` (payload: their index, or with `pad` > 0 the index and a
 // text of `pad` bytes as [index, "xx..."]), then answers the count.
 Result<std::string> test_emit_events(const CommandArgs& args, CommandContext& context) {
-  auto event = args.required_string("event");
-  if (!event) return Error{event.error()};
+  ZIRVANTA_TRY(event, args.required_string("event"));
   std::int64_t count = integer_arg(args, "count", 0);
   const std::int64_t pad = integer_arg(args, "pad", 0);
   const std::string padding = pad > 0 ? ",\"" + std::string(static_cast<std::size_t>(pad), 'x') + "\"]" : "";

@@ -63,8 +63,7 @@ Result<std::string> openai_image_data_url(const nlohmann::json& answer) {
 Result<std::string> generate_image_data_url(const Services& services, const ImageGenRequest& request) {
   const bool gemini = is_gemini_image_provider(request.provider);
   const net::Provider& provider = *net::find_provider(gemini ? "gemini" : "openai");  // every other id goes to OpenAI
-  Result<std::string> key = credentials::read_stored_key(*services.credentials, std::string(provider.id));
-  if (!key) return Error{key.error()};
+  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, std::string(provider.id)));
 
   net::HttpRequest post;
   post.method = "POST";
@@ -79,13 +78,11 @@ Result<std::string> generate_image_data_url(const Services& services, const Imag
   }
   post.headers.push_back({"Content-Type", "application/json"});
 
-  Result<net::HttpResponse> answer = net::fetch(*services.http, post, kPictureAnswerBytes);
-  if (!answer) return Error{answer.error()};
+  ZIRVANTA_TRY(answer, net::fetch(*services.http, post, kPictureAnswerBytes));
   if (!is_success(answer->status)) {
     return Error{(gemini ? "Gemini Error: " : "OpenAI Error: ") + net::lossy_utf8(answer->body)};
   }
-  Result<nlohmann::json> parsed = decode_answer_body(answer->body);
-  if (!parsed) return Error{parsed.error()};
+  ZIRVANTA_TRY(parsed, decode_answer_body(answer->body));
   return gemini ? gemini_image_data_url(*parsed) : openai_image_data_url(*parsed);
 }
 

@@ -7,8 +7,7 @@ namespace zirvanta::media {
 Result<ImageGenRequest> read_image_gen_request(const nlohmann::json& value) {
   static constexpr RecordMember kMembers[] = {
       {"prompt", MemberKind::kText}, {"model", MemberKind::kText}, {"provider", MemberKind::kProviderId}};
-  auto slots = read_record_members(value, "ImageGenRequest", kMembers);
-  if (!slots) return slots.failure();
+  ZIRVANTA_TRY(slots, read_record_members(value, "ImageGenRequest", kMembers));
   return ImageGenRequest{member_text((*slots)[0]), member_text((*slots)[1]), member_text((*slots)[2])};
 }
 
@@ -18,8 +17,7 @@ Result<VideoGenRequest> read_video_gen_request(const nlohmann::json& value) {
                                               {"provider", MemberKind::kProviderId},
                                               {"image_url", MemberKind::kOptionalText},
                                               {"aspect_ratio", MemberKind::kOptionalText}};
-  auto slots = read_record_members(value, "VideoGenRequest", kMembers);
-  if (!slots) return slots.failure();
+  ZIRVANTA_TRY(slots, read_record_members(value, "VideoGenRequest", kMembers));
   const MemberSlots& s = *slots;
   return VideoGenRequest{member_text(s[0]), member_text(s[1]), member_text(s[2]), member_optional_text(s[3]),
                          member_optional_text(s[4])};

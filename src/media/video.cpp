@@ -70,8 +70,7 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
     if (count >= poll.limit) return Error{poll.timeout_text};
     ++count;
     if (!sleeper.sleep_for(kVideoPollInterval)) return Error{"The application is closing."};
-    Result<net::HttpResponse> answer = net::fetch(transport, poll.status_request, kVideoJobAnswerBytes);
-    if (!answer) return Error{answer.error()};
+    ZIRVANTA_TRY(answer, net::fetch(transport, poll.status_request, kVideoJobAnswerBytes));
     // What is read here is logged and may become an error text.
     nlohmann::json parsed = nlohmann::json::parse(net::hide_keys(std::move(answer->body), poll.status_request), nullptr, false);
     if (parsed.is_discarded()) continue;
@@ -82,18 +81,15 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
 namespace {
 
 Result<std::string> run_openai_job(const Services& services, const VideoGenRequest& request) {
-  Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
-  if (!key) return Error{key.error()};
+  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, "openai"));
   const net::HttpHeader authorization{"Authorization", "Bearer " + *key, true};
   const net::HttpRequest create{.method = "POST",
                                 .url = net::api_root(services.endpoints, *net::find_provider("openai")) + "/videos",
                                 .headers = {authorization, {"Content-Type", "application/json"}},
                                 .body = compact_json(openai_video_body(request.model, request.prompt))};
-  Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
-  if (!answer) return Error{answer.error()};
+  ZIRVANTA_TRY(answer, net::fetch(*services.http, create, kVideoJobAnswerBytes));
   if (!is_success(answer->status)) return Error{"OpenAI Sora Error: " + net::lossy_utf8(answer->body)};
-  Result<nlohmann::json> job = decode_answer_body(answer->body);
-  if (!job) return Error{job.error()};
+  ZIRVANTA_TRY(job, decode_answer_body(answer->body));
   const nlohmann::json& id = member(*job, "id");
   if (!id.is_string()) return Error{"No Video ID returned"};
 
@@ -111,15 +107,13 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
                                 .headers = {{"Content-Type", "application/json"}},
                                 .body = compact_json(veo_body(request.prompt, request.image_url, request.aspect_ratio)),
                                 .query_carries_key = true};
-  Result<net::HttpResponse> answer = net::fetch(*services.http, create, kVideoJobAnswerBytes);
-  if (!answer) return Error{answer.error()};
+  ZIRVANTA_TRY(answer, net::fetch(*services.http, create, kVideoJobAnswerBytes));
   if (!is_success(answer->status)) {
     const std::string body = net::lossy_utf8(answer->body);
     print_line("❌ Gemini API Error: " + body);
     return Error{"Gemini Veo Error: " + body};
   }
-  Result<nlohmann::json> operation = decode_answer_body(net::hide_keys(std::move(answer->body), create));
-  if (!operation) return Error{operation.error()};
+  ZIRVANTA_TRY(operation, decode_answer_body(net::hide_keys(std::move(answer->body), create)));
   print_line("✅ Gemini Job Started: " + compact_json(*operation));
   const nlohmann::json& name = member(*operation, "name");
   if (!name.is_string()) return Error{"No Operation Name"};

@@ -86,8 +86,7 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
                                    Result<VideoHop> (*first)(const std::string&, const std::string&), std::size_t limit) {
-  Result<VideoHop> hop = first(url, key.origin);
-  if (!hop) return Error{hop.error()};
+  ZIRVANTA_TRY(hop, first(url, key.origin));
   for (int redirects = 0;; ++redirects) {
     net::HttpRequest request;
     request.url = hop->url;

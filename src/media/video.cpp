@@ -81,10 +81,11 @@ Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& slee
 namespace {
 
 Result<std::string> run_openai_job(const Services& services, const VideoGenRequest& request) {
-  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, "openai"));
-  const net::HttpHeader authorization{"Authorization", "Bearer " + *key, true};
+  const net::Provider& openai = *net::find_provider("openai");
+  ZIRVANTA_TRY(key, credentials::read_stored_key(*services.credentials, std::string(openai.id)));
+  const net::HttpHeader authorization = net::key_header(openai.route, *key);
   const net::HttpRequest create{.method = "POST",
-                                .url = net::api_root(services.endpoints, *net::find_provider("openai")) + "/videos",
+                                .url = net::api_root(services.endpoints, openai) + "/videos",
                                 .headers = {authorization, {"Content-Type", "application/json"}},
                                 .body = compact_json(openai_video_body(request.model, request.prompt))};
   ZIRVANTA_TRY(answer, net::fetch(*services.http, create, kVideoJobAnswerBytes));
@@ -100,7 +101,7 @@ Result<std::string> run_openai_job(const Services& services, const VideoGenReque
 }
 
 Result<std::string> run_veo_operation(const Services& services, const VideoGenRequest& request) {
-  std::optional<std::string> key = gemini_or_google_key(*services.credentials);
+  std::optional<std::string> key = stored_video_key(*services.credentials, *net::find_provider("gemini"));
   if (!key) return Error{"Please set the Google/Gemini API Key in settings."};
   const net::HttpRequest create{.method = "POST",
                                 .url = net::gemini_model_url(services.endpoints, request.model, "predictLongRunning", *key),
@@ -127,10 +128,9 @@ Result<std::string> run_veo_operation(const Services& services, const VideoGenRe
 
 }  // namespace
 
-std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store) {
-  // Gemini's key, else one stored under its alias.
-  const net::Provider& gemini = *net::find_provider("gemini");
-  for (std::string_view entry : {gemini.id, gemini.alias}) {
+std::optional<std::string> stored_video_key(credentials::CredentialStore& store, const net::Provider& provider) {
+  for (std::string_view entry : {provider.id, provider.alias}) {
+    if (entry.empty()) continue;
     if (Result<std::string> key = credentials::read_stored_key(store, std::string(entry))) return std::move(*key);
   }
   return std::nullopt;

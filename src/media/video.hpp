@@ -11,6 +11,7 @@
 #include "command/sleeper.hpp"
 #include "media/requests.hpp"
 #include "net/http.hpp"
+#include "net/providers.hpp"
 #include "platform/result.hpp"
 
 namespace zirvanta::media {
@@ -52,8 +53,9 @@ struct Poll {
 /// ends the poll; an answer of any status is judged, one that is not JSON only costs its turn.
 Result<std::string> poll_until_done(net::HttpTransport& transport, Sleeper& sleeper, const Poll& poll);
 
-/// The key stored under "gemini", else the one under "google"; nothing when neither can be read.
-std::optional<std::string> gemini_or_google_key(credentials::CredentialStore& store);
+/// The key the video roads read for `provider`: the one stored under its id, else the one under
+/// its alias ("gemini", else "google"); nothing when neither can be read.
+std::optional<std::string> stored_video_key(credentials::CredentialStore& store, const net::Provider& provider);
 
 /// The finished video's address: an OpenAI job for "openai", a Veo operation for "gemini" and
 /// "google"; the command's error text otherwise.

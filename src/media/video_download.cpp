@@ -9,6 +9,7 @@
 #include "media/json_walk.hpp"
 #include "media/video.hpp"
 #include "net/curl_url.hpp"
+#include "net/providers.hpp"
 
 namespace zirvanta::media {
 
@@ -124,28 +125,28 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
 
 namespace {
 
-Result<std::string> gemini_video_bytes(const Services& services, const std::string& url) {
-  std::optional<std::string> key = gemini_or_google_key(*services.credentials);
+// The video at `url` fetched with `provider`'s stored key, which goes only to the provider's origin.
+Result<std::string> keyed_video_bytes(const Services& services, const std::string& url, const net::Provider& provider) {
+  std::optional<std::string> key = stored_video_key(*services.credentials, provider);
   if (!key) return Error{"API Key not found"};
-  const VideoKey gemini{services.endpoints.gemini, net::HttpHeader{"x-goog-api-key", *key, true}};
-  return download_video(*services.http, url, gemini, &first_video_hop);
-}
-
-Result<std::string> openai_video_bytes(const Services& services, const std::string& url) {
-  const std::string& openai = services.endpoints.openai;
-  if (!first_video_hop(url, openai)) return Error{kRefusedOpenAiAddress};
-  Result<std::string> key = credentials::read_stored_key(*services.credentials, "openai");
-  if (!key) return Error{"API Key not found"};
-  return download_video(*services.http, url, VideoKey{openai, net::HttpHeader{"Authorization", "Bearer " + *key, true}}, &first_video_hop);
+  const VideoKey own{services.endpoints.*provider.origin, net::key_header(provider.route, *key)};
+  return download_video(*services.http, url, own, &first_video_hop);
 }
 
 }  // namespace
 
-Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider) {
-  if (provider == kNoKeyProvider) return download_video(*services.http, url, VideoKey{services.endpoints.openai, std::nullopt}, &any_video_hop);
-  // A video on the Gemini host is fetched with the Gemini key whoever asks for it.
-  if (provider == "openai" && !first_video_hop(url, services.endpoints.gemini)) return openai_video_bytes(services, url);
-  return gemini_video_bytes(services, url);
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider_id) {
+  const net::Provider& openai = *net::find_provider("openai");
+  const net::Provider& gemini = *net::find_provider("gemini");
+  const std::string& openai_origin = services.endpoints.*openai.origin;
+  if (provider_id == kNoKeyProvider) return download_video(*services.http, url, VideoKey{openai_origin, std::nullopt}, &any_video_hop);
+  // A video on the Gemini host is fetched with the Gemini key whoever asks for it, and so is one
+  // asked for by any other provider than OpenAI.
+  if (net::find_provider(provider_id) == &openai && !first_video_hop(url, services.endpoints.*gemini.origin)) {
+    if (!first_video_hop(url, openai_origin)) return Error{kRefusedOpenAiAddress};
+    return keyed_video_bytes(services, url, openai);
+  }
+  return keyed_video_bytes(services, url, gemini);
 }
 
 }  // namespace zirvanta::media

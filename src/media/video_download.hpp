@@ -46,10 +46,10 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
 /// The `provider` of a download that sends no key at all, to any host.
 inline constexpr const char* kNoKeyProvider = "none";
 
-/// The bytes of the video at `url`. For `provider` "openai" an address on the OpenAI origin is
+/// The bytes of the video at `url`. For `provider_id` "openai" an address on the OpenAI origin is
 /// fetched with the stored OpenAI key; for kNoKeyProvider any address of the providers' scheme
 /// is fetched with no key; otherwise (and for an "openai" address on the Gemini host) only the
 /// Gemini host is fetched, with the stored Gemini (else Google) key.
-Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider);
+Result<std::string> proxy_video_bytes(const Services& services, const std::string& url, const std::string& provider_id);
 
 }  // namespace zirvanta::media

@@ -34,15 +34,19 @@ std::string error_opening(const Provider* provider, std::string_view id) {
   return std::string(id);
 }
 
-void add_key_headers(HttpRequest& request, ProviderRoute route, const std::string& key) {
+HttpHeader key_header(ProviderRoute route, const std::string& key) {
   switch (route) {
-    case Route::kOpenAiCompatible: request.headers.push_back({"Authorization", "Bearer " + key, true}); break;
-    case Route::kAnthropic:
-      request.headers.push_back({"x-api-key", key, true});
-      request.headers.push_back({"anthropic-version", "2023-06-01"});
-      break;
+    case Route::kOpenAiCompatible: return {"Authorization", "Bearer " + key, true};
+    case Route::kAnthropic: return {"x-api-key", key, true};
     case Route::kGemini: break;
   }
+  return {"x-goog-api-key", key, true};
+}
+
+void add_key_headers(HttpRequest& request, ProviderRoute route, const std::string& key) {
+  if (route == Route::kGemini) return;  // in the query (gemini_model_url)
+  request.headers.push_back(key_header(route, key));
+  if (route == Route::kAnthropic) request.headers.push_back({"anthropic-version", "2023-06-01"});
 }
 
 std::string gemini_model_url(const ProviderEndpoints& endpoints, std::string_view model, std::string_view method,

@@ -32,6 +32,10 @@ std::string api_root(const ProviderEndpoints& endpoints, const Provider& provide
 /// "Claude", "Gemini", or the id an OpenAI-compatible provider was asked by.
 std::string error_opening(const Provider* provider, std::string_view id);
 
+/// The header that carries `key` to a provider of `route`: "Authorization: Bearer …", "x-api-key",
+/// "x-goog-api-key" (Gemini's key rides in the query instead where an address is built for it).
+HttpHeader key_header(ProviderRoute route, const std::string& key);
+
 /// Adds the headers that carry `key` (Anthropic: also its API version). Gemini's key rides in
 /// the query instead (gemini_model_url).
 void add_key_headers(HttpRequest& request, ProviderRoute route, const std::string& key);

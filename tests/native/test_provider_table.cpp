@@ -28,6 +28,30 @@ TEST(ProviderTable, FindsEachIdAndAliasByteForByte) {
     EXPECT_EQ(net::find_provider(id), nullptr) << id;
 }
 
+TEST(ProviderTable, EachRouteCarriesTheKeyInItsOwnHeaders) {
+  struct Case {
+    net::ProviderRoute route;
+    std::string header, value;
+    std::vector<std::string> added;  // what add_key_headers adds, "name: value" each
+  };
+  const Case cases[] = {
+      {net::ProviderRoute::kOpenAiCompatible, "Authorization", "Bearer k", {"Authorization: Bearer k"}},
+      {net::ProviderRoute::kAnthropic, "x-api-key", "k", {"x-api-key: k", "anthropic-version: 2023-06-01"}},
+      {net::ProviderRoute::kGemini, "x-goog-api-key", "k", {}},  // its requests carry the key in the query
+  };
+  for (const Case& c : cases) {
+    const net::HttpHeader header = net::key_header(c.route, "k");
+    EXPECT_EQ(header.name, c.header);
+    EXPECT_EQ(header.value, c.value);
+    EXPECT_TRUE(header.carries_key);
+    net::HttpRequest request;
+    net::add_key_headers(request, c.route, "k");
+    std::vector<std::string> added;
+    for (const net::HttpHeader& h : request.headers) added.push_back(h.name + ": " + h.value);
+    EXPECT_EQ(added, c.added) << c.header;
+  }
+}
+
 class Aliases : public ::testing::Test {
  protected:
   Aliases() : dispatcher_(services()) {}

@@ -10,14 +10,9 @@ namespace zirvanta::platform::services {
 namespace {
 
 void open_url(CommandCall call, const CallScope& scope) {
-  const CommandArgs args("open_url", call.payload);
-  auto url = args.text_or_missing("url");
+  auto url = address_to_open(CommandArgs("open_url", call.payload), "url");
   if (!url) {
     call.reply.reject(url.error());
-    return;
-  }
-  if (names_a_program(args)) {
-    call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
     return;
   }
   if (!scope.allows("url", *url)) {

@@ -24,14 +24,9 @@ bool shell_may_open(const std::string& target) {
 namespace {
 
 void open(CommandCall call) {
-  const CommandArgs args("open", call.payload);
-  auto path = args.text_or_missing("path");
+  auto path = address_to_open(CommandArgs("open", call.payload), "path");
   if (!path) {
     call.reply.reject(path.error());
-    return;
-  }
-  if (names_a_program(args)) {
-    call.reply.reject("Opening with a named program is not supported; links open in the default handler.");
     return;
   }
   if (!shell_may_open(*path)) {

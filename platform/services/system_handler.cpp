@@ -64,6 +64,13 @@ std::string without_attachments(std::string_view mailto) {
   });
 }
 
+Result<std::string> address_to_open(const CommandArgs& args, const std::string& key) {
+  ZIRVANTA_TRY(address, args.text_or_missing(key));
+  const nlohmann::json* with = args.given("with");
+  if (with && !with->is_null()) return Error{"Opening with a named program is not supported; links open in the default handler."};
+  return address;
+}
+
 Result<Unit> open_with_system_handler(const std::string& requested, const char* by) {
   const bool clean = std::none_of(requested.begin(), requested.end(), [](char c) {
     auto byte = static_cast<unsigned char>(c);

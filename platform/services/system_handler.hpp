@@ -17,11 +17,9 @@ bool is_outside_scheme(const std::string& uri);
 /// name. `by` names the caller for the test record.
 Result<Unit> open_with_system_handler(const std::string& uri, const char* by);
 
-/// Opening "with" a named program would be a command line; only the default handler is used.
-inline bool names_a_program(const CommandArgs& args) {
-  const nlohmann::json* with = args.given("with");
-  return with && !with->is_null();
-}
+/// The address argument `key` of a call that opens it. A call naming a program to open "with" is
+/// refused: that would be a command line, and only the default handler is used.
+Result<std::string> address_to_open(const CommandArgs& args, const std::string& key);
 
 /// `uri` as an error text may show it: the value of a `key` query parameter is left out.
 std::string shown_uri(std::string_view uri);

@@ -372,6 +372,25 @@ class UrlParser {
   bool special() const { return is_special_scheme(url_.scheme_); }
   bool is_path_end(int c) const { return c == kEof || c == '/' || (special() && c == '\\'); }
   bool ends_authority(int c) const { return is_path_end(c) || c == '?' || c == '#'; }
+  // The buffered host, parsed, becomes the address's host; false when it is none.
+  bool take_host(bool is_opaque) {
+    auto host = parse_host(buffer_, is_opaque);
+    if (!host) return false;
+    url_.host_ = std::move(*host);
+    buffer_.clear();
+    return true;
+  }
+  // At '?' the query starts, at '#' the fragment, each empty so far; false for any other `c`.
+  bool start_query_or_fragment(int c) {
+    if (c == '?') {
+      url_.query_ = "";
+      state_ = State::kQuery;
+    } else if (c == '#') {
+      url_.fragment_ = "";
+      state_ = State::kFragment;
+    }
+    return c == '?' || c == '#';
+  }
   void shorten_path() {
     if (url_.scheme_ == "file" && url_.path_.size() == 1 && is_normalized_windows_drive_letter(url_.path_[0])) return;
     if (!url_.path_.empty()) url_.path_.pop_back();
@@ -467,19 +486,11 @@ bool UrlParser::run() {
 
       case State::kHost:
         if (c == ':' && !inside_brackets_) {
-          if (buffer_.empty()) return false;
-          auto host = parse_host(buffer_, !special());
-          if (!host) return false;
-          url_.host_ = std::move(*host);
-          buffer_.clear();
+          if (buffer_.empty() || !take_host(!special())) return false;
           state_ = State::kPort;
         } else if (ends_authority(c)) {
           --pointer_;
-          if (special() && buffer_.empty()) return false;
-          auto host = parse_host(buffer_, !special());
-          if (!host) return false;
-          url_.host_ = std::move(*host);
-          buffer_.clear();
+          if ((special() && buffer_.empty()) || !take_host(!special())) return false;
           state_ = State::kPathStart;
         } else {
           if (c == '[') inside_brackets_ = true;
@@ -532,10 +543,8 @@ bool UrlParser::run() {
             url_.host_ = "";
             state_ = State::kPathStart;
           } else {
-            auto host = parse_host(buffer_, false);
-            if (!host) return false;
-            url_.host_ = *host == "localhost" ? "" : std::move(*host);
-            buffer_.clear();
+            if (!take_host(false)) return false;
+            if (*url_.host_ == "localhost") url_.host_ = "";
             state_ = State::kPathStart;
           }
         } else {
@@ -547,12 +556,8 @@ bool UrlParser::run() {
         if (special()) {
           state_ = State::kPath;
           if (c != '/' && c != '\\') --pointer_;
-        } else if (!override_ && c == '?') {
-          url_.query_ = "";
-          state_ = State::kQuery;
-        } else if (!override_ && c == '#') {
-          url_.fragment_ = "";
-          state_ = State::kFragment;
+        } else if (!override_ && (c == '?' || c == '#')) {
+          start_query_or_fragment(c);
         } else if (c != kEof) {
           state_ = State::kPath;
           if (c != '/') --pointer_;
@@ -574,26 +579,14 @@ bool UrlParser::run() {
             url_.path_.push_back(std::move(buffer_));
           }
           buffer_.clear();
-          if (c == '?') {
-            url_.query_ = "";
-            state_ = State::kQuery;
-          } else if (c == '#') {
-            url_.fragment_ = "";
-            state_ = State::kFragment;
-          }
+          start_query_or_fragment(c);
         } else {
           append_encoded(buffer_, static_cast<unsigned char>(c), EncodeSet::kPath);
         }
         break;
 
       case State::kOpaquePath:
-        if (c == '?') {
-          url_.query_ = "";
-          state_ = State::kQuery;
-        } else if (c == '#') {
-          url_.fragment_ = "";
-          state_ = State::kFragment;
-        } else if (c != kEof) {
+        if (!start_query_or_fragment(c) && c != kEof) {
           append_encoded(*url_.opaque_path_, static_cast<unsigned char>(c), EncodeSet::kC0Control);
         }
         break;
@@ -602,10 +595,7 @@ bool UrlParser::run() {
         if ((!override_ && c == '#') || c == kEof) {
           *url_.query_ += percent_encode(buffer_, special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
           buffer_.clear();
-          if (c == '#') {
-            url_.fragment_ = "";
-            state_ = State::kFragment;
-          }
+          if (c == '#') start_query_or_fragment(c);
         } else {
           buffer_ += static_cast<char>(c);
         }

@@ -7,7 +7,7 @@ import { groupByProvider, GroupedModelMenu } from "@/providers/GroupedModelMenu"
 import { isChatModel, useModelStore, type ModelEntry } from "@/providers/modelStore";
 import { portalEventGuard } from "@/ui/portal-event-guard";
 import { Select, SelectContent, SelectItem, SelectTrigger } from "@/ui/select";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { MarkdownText } from "./Markdown";
 import { NO_PERSONA, usePersonaStore } from "./personaStore";
 

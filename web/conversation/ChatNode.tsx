@@ -14,7 +14,7 @@ import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
 import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { ChatFlowNode } from "@/workspace/stores/types";
+import type { ChatFlowNode } from "./nodeKinds";
 import { MessageList, ModelMenu, PersonaMenu, useScrollToBottom, useThrottled } from "./ChatControls";
 import { flushNodeStream, holdStreamEvents, useChatStreams } from "./chatStreams";
 import { chatMessages, sendChatTurn } from "./chatTurn";

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetStorageForTests } from "@/storage/storage";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasNode, Message } from "@/workspace/stores/types";
+import type { CanvasNode } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import {
   frameScheduler,

@@ -8,7 +8,7 @@ import { LOCAL_PROVIDER_ID, type ChatTarget } from "@/providers/modelStore";
 import { LINE_TOO_LONG, NdjsonLines } from "@/providers/localServer";
 import { localServerUrl } from "@/providers/origins";
 import { holdCoalescedSaves, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { appendToLastAssistant } from "./chatMutations";
 
 export const STREAM_TOKEN = "stream-token";

@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { describe, expect, it, vi } from "vitest";
 import type { ModelEntry } from "@/providers/modelStore";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasNode, Message } from "@/workspace/stores/types";
+import type { CanvasNode } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { imageFileName, imageModelGroups, imageRequest } from "./ImageNode";
 import { saveSource, wantsTitle } from "./mediaGeneration";
 import { Canvas, deferred, edge, nodeData as dataOf, open, saved, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";

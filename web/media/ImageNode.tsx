@@ -8,7 +8,8 @@ import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
 import { useUpstreamContext } from "@/workspace/context/upstream";
 import { IMAGE_TOKEN_COST, useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
-import type { ImageFlowNode, Message } from "@/workspace/stores/types";
+import type { ImageFlowNode } from "./nodeKinds";
+import type { Message } from "@/workspace/context/messages";
 import { composeMediaPrompt, mediaModelGroups, mediaProvider, saveSource, withAppended, type MediaModel } from "./mediaGeneration";
 import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useGeneration } from "./MediaControls";
 

@@ -2,7 +2,8 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ModelEntry } from "@/providers/modelStore";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasNode, Message } from "@/workspace/stores/types";
+import type { CanvasNode } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { downloadProvider, EMPTY_VIDEO_ANSWER, findImageInput, inlineImageParts, playbackPlan, saveVideo, videoFileName, videoModelGroups, videoRequest } from "./VideoNode";
 import { deferred, edge, nodeData as dataOf, open, saved, textNode, typeAndEnter, useMediaTestHooks } from "@/test/mediaNodes";
 

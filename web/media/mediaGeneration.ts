@@ -7,7 +7,9 @@ import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
 import { nodeDataProblem } from "@/workspace/canvasFiles/validate";
 import { formatContext } from "@/workspace/nodes/nodeHelpers";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasNode, ImageNodeData, Message, VideoNodeData } from "@/workspace/stores/types";
+import type { CanvasNode } from "@/workspace/stores/types";
+import type { ImageNodeData, VideoNodeData } from "./nodeKinds";
+import type { Message } from "@/workspace/context/messages";
 
 export type MediaModel = Pick<ModelEntry, "id" | "name" | "provider">;
 

@@ -5,9 +5,39 @@ import { plainFrame } from "@/workspace/nodes/frames";
 import type { AnyNodeKind, NodeKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/storage/persisted";
 import { allAccepted, quoted } from "@/workspace/canvasFiles/validate";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
+import type { CommonNodeData } from "@/workspace/stores/types";
 import { ImageNode } from "./ImageNode";
 import { VideoNode } from "./VideoNode";
+
+export type MediaStatus = "idle" | "generating" | "error";
+
+export type ImageNodeData = CommonNodeData & {
+  prompt: string;
+  images: string[];
+  model: string;
+  status: MediaStatus;
+  errorMessage?: string;
+};
+
+export type VideoNodeData = CommonNodeData & {
+  prompt: string;
+  videos: string[];
+  images?: string[];
+  model: string;
+  status: MediaStatus;
+  errorMessage?: string;
+};
+
+export type ImageFlowNode = Node<ImageNodeData, "image">;
+export type VideoFlowNode = Node<VideoNodeData, "video">;
+
+declare module "@/workspace/nodes/registry" {
+  interface NodeKindData {
+    image: ImageNodeData;
+    video: VideoNodeData;
+  }
+}
 
 const MEDIA_SIZE = { width: 384, height: 397 };
 

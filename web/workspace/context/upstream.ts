@@ -3,7 +3,7 @@ import { useCallback, useMemo } from "react";
 import { useStore, type Edge, type Node, type ReactFlowState } from "@xyflow/react";
 import { registeredKind } from "@/workspace/nodes/registry";
 import { isPlainObject } from "@/storage/persisted";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "./messages";
 
 // Decoded file texts by data URL: the walk runs on every change of the canvas, a drag included.
 const decodedTexts = new Map<string, string>();

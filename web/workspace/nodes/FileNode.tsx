@@ -6,7 +6,7 @@ import { Badge } from "@/ui/badge";
 import { actOnKey, cn } from "@/ui/utils";
 import { patchNodeData } from "@/workspace/canvas/layout";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { AttachedFile, FileFlowNode } from "@/workspace/stores/types";
+import type { AttachedFile, FileFlowNode } from "./nodeKinds";
 import { FILE_ACCEPT, fileSizeError, fileTypeIcon, formatFileSize, storageFitError } from "./fileAttachment";
 import { setNodeData } from "./nodeActions";
 import { memoNode, NodeFrame } from "./NodeFrame";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 import { formatContext } from "./nodeHelpers";
 
 describe("formatContext", () => {

@@ -1,6 +1,6 @@
 // Page helpers shared by the node components: the colour choices of the node menu, the text
 // form of upstream messages, and the token count of one message content.
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
 
 export { countContentTokens } from "@/workspace/context/tokens";
 

@@ -4,11 +4,33 @@ import { FileText, Type } from "lucide-react";
 import { DATA_URL, quoted } from "@/workspace/canvasFiles/validate";
 import { decodeDataUrlText } from "@/workspace/context/upstream";
 import { isPlainObject } from "@/storage/persisted";
-import type { Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
+import type { CommonNodeData } from "@/workspace/stores/types";
 import { FileNode } from "./FileNode";
 import { FILE_FRAME, TEXT_FRAME } from "./frames";
 import type { AnyNodeKind, NodeKind } from "./registry";
 import { TextNode } from "./TextNode";
+
+export type TextNodeData = CommonNodeData & { text: string };
+
+export interface AttachedFile {
+  name: string;
+  mimeType: string;
+  dataUri: string;
+  sizeBytes: number;
+}
+
+export type FileNodeData = CommonNodeData & { label: string; file?: AttachedFile };
+
+export type TextFlowNode = Node<TextNodeData, "text">;
+export type FileFlowNode = Node<FileNodeData, "file">;
+
+declare module "./registry" {
+  interface NodeKindData {
+    text: TextNodeData;
+    file: FileNodeData;
+  }
+}
 
 const TEXT_FILE_TYPES = /^text\/|^application\/json$/;
 

@@ -1,14 +1,28 @@
 // One record per node kind: everything the canvas needs to create, draw, menu, minimize and read
 // the context of a node of that type.
 //
-// A folder adds a kind by putting its `NodeKind` record in the list it exports (for example
-// `conversationNodeKinds` in web/conversation/nodeKinds.tsx); the app's root registers every
-// folder's list once, before the first render (web/app/nodeKinds.ts). The workspace reads kinds
-// only through this module and never imports another folder's nodes.
+// A folder adds a kind in its nodeKinds.tsx: the kind's data type, named in `NodeKindData`, and its
+// `NodeKind` record in the list the file exports (for example `conversationNodeKinds` in
+// web/conversation/nodeKinds.tsx); the app's root registers every folder's list once, before the
+// first render (web/app/nodeKinds.ts). The workspace reads kinds only through this module and
+// never imports another folder's nodes.
 import type { ComponentType, ReactNode } from "react";
 import type { Node, NodeTypes } from "@xyflow/react";
-import type { CanvasNode, CanvasNodeType, Message } from "@/workspace/stores/types";
+import type { Message } from "@/workspace/context/messages";
+import type { CanvasNodeType } from "@/workspace/stores/types";
 import { withErrorBox } from "./NodeErrorBoundary";
+
+/**
+ * The data of a node by its type. Each kind's folder adds its own next to its record, by
+ * declaration merging:
+ *
+ *     declare module "@/workspace/nodes/registry" {
+ *       interface NodeKindData { chat: ChatNodeData }
+ *     }
+ *
+ * and the canvas's node type (CanvasNode) is made of these.
+ */
+export interface NodeKindData {}
 
 export interface NodeSize {
   width: number;
@@ -44,7 +58,7 @@ export interface NodeMenuEntry {
   order: number;
 }
 
-type DataOf<T extends CanvasNodeType> = Omit<Extract<CanvasNode, { type: T }>["data"], "id">;
+type DataOf<T extends CanvasNodeType> = Omit<NodeKindData[T], "id">;
 
 export interface NodeKind<T extends CanvasNodeType = CanvasNodeType> {
   type: T;

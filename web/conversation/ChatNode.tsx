@@ -34,7 +34,8 @@ function TokenRows({ rows, total, coloured }: { rows: Array<[string, number]>; t
   );
 }
 
-export const ChatNode = memoNode(function ChatNode({ id, type, data, selected }: NodeProps<ChatFlowNode>) {
+export const ChatNode = memoNode(function ChatNode(props: NodeProps<ChatFlowNode>) {
+  const { id, data } = props;
   const messages = chatMessages(data);
   const [input, setInput] = useState("");
   const [personaId, setPersonaId] = useState(NO_PERSONA);
@@ -100,10 +101,7 @@ export const ChatNode = memoNode(function ChatNode({ id, type, data, selected }:
 
   return (
     <NodeFrame
-      id={id}
-      data={data}
-      selected={!!selected}
-      type={type}
+      node={props}
       badge={
         <TokenRows
           rows={[

@@ -43,7 +43,8 @@ function imagesOf(data: { images?: unknown }): string[] {
   return Array.isArray(data.images) ? data.images.filter((image): image is string => typeof image === "string") : [];
 }
 
-export const ImageNode = memoNode(function ImageNode({ id, type, data, selected }: NodeProps<ImageFlowNode>) {
+export const ImageNode = memoNode(function ImageNode(props: NodeProps<ImageFlowNode>) {
+  const { id, data } = props;
   const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
   const [personaId, setPersonaId] = useState("default");
   const { busy, run } = useGeneration();
@@ -82,7 +83,7 @@ export const ImageNode = memoNode(function ImageNode({ id, type, data, selected 
   const showBody = busy || failed || !!latest;
 
   return (
-    <NodeFrame id={id} data={data} selected={!!selected} type={type} badge={<MediaTokenBadge counts={counts} ownLabel="Image Cost" coloured={!!data.color} />}>
+    <NodeFrame node={props} badge={<MediaTokenBadge counts={counts} ownLabel="Image Cost" coloured={!!data.color} />}>
       {showBody && (
         <div data-testid="image-body" className="nodrag relative group/body flex-1 min-h-0 flex items-center justify-center bg-black/40 light:bg-black/5">
           {busy ? (

@@ -182,7 +182,8 @@ function usePlaybackSource(current: string | undefined) {
   return { source, setSource, downloading };
 }
 
-export const VideoNode = memoNode(function VideoNode({ id, type, data, selected }: NodeProps<VideoFlowNode>) {
+export const VideoNode = memoNode(function VideoNode(props: NodeProps<VideoFlowNode>) {
+  const { id, data } = props;
   const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
   const [personaId, setPersonaId] = useState("default");
   const { busy, run } = useGeneration();
@@ -247,10 +248,7 @@ export const VideoNode = memoNode(function VideoNode({ id, type, data, selected 
 
   return (
     <NodeFrame
-      id={id}
-      data={data}
-      selected={!!selected}
-      type={type}
+      node={props}
       badge={
         <>
           {imageInput && (

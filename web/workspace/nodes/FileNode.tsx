@@ -69,7 +69,8 @@ function DashedOutline({ className }: { className: string }) {
   );
 }
 
-export const FileNode = memoNode(function FileNode({ id, type, data, selected }: NodeProps<FileFlowNode>) {
+export const FileNode = memoNode(function FileNode(props: NodeProps<FileFlowNode>) {
+  const { id, data } = props;
   const [dragOver, setDragOver] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const coloured = typeof data.color === "string" && data.color !== "";
@@ -114,10 +115,7 @@ export const FileNode = memoNode(function FileNode({ id, type, data, selected }:
 
   return (
     <NodeFrame
-      id={id}
-      data={data}
-      selected={!!selected}
-      type={type}
+      node={props}
       // The drop zone always fits the card; an attached file's details may not at small sizes.
       clipsBody={!!file}
       badge={

@@ -49,12 +49,17 @@ function HandleKnob({ type, zoomedOut }: { type: "source" | "target"; zoomedOut:
   );
 }
 
-export interface NodeFrameProps {
+/** What the frame reads of the props the flow gives a node's component. */
+export interface FramedNode {
   id: string;
   data: { title?: string | null; color?: string; _savedState?: unknown };
-  selected: boolean;
+  selected?: boolean;
   /** The node's type: its registered kind gives the frame's texts and minimum size. */
   type: string;
+}
+
+export interface NodeFrameProps {
+  node: FramedNode;
   badge?: ReactNode;
   /**
    * Whether the card clips its body to its rounded corners. A rounded clip is costly to paint on
@@ -65,7 +70,9 @@ export interface NodeFrameProps {
   children: ReactNode;
 }
 
-export function NodeFrame({ id, data, selected, type, badge, clipsBody = true, children }: NodeFrameProps) {
+export function NodeFrame({ node, badge, clipsBody = true, children }: NodeFrameProps) {
+  const { id, data, type } = node;
+  const selected = !!node.selected;
   const kind = nodeKind(type);
   const { frame } = kind;
   // Minimize All shrinks a node below its resize minimum: its card must fit the smaller box.

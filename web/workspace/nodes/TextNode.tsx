@@ -67,7 +67,8 @@ function TextTokenCount({ text }: { text: string }) {
   return useTokenCount(text);
 }
 
-export const TextNode = memoNode(function TextNode({ id, type, data, selected }: NodeProps<TextFlowNode>) {
+export const TextNode = memoNode(function TextNode(props: NodeProps<TextFlowNode>) {
+  const { id, data } = props;
   const updateNodeInternals = useUpdateNodeInternals();
   const flow = useStoreApi();
   const text = typeof data.text === "string" ? data.text : "";
@@ -87,10 +88,7 @@ export const TextNode = memoNode(function TextNode({ id, type, data, selected }:
 
   return (
     <NodeFrame
-      id={id}
-      data={data}
-      selected={!!selected}
-      type={type}
+      node={props}
       clipsBody={false}
       badge={
         <TokenBadge count={<TextTokenCount text={text} />} coloured={!!data.color}>

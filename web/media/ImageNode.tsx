@@ -1,17 +1,15 @@
 // The image node: turns its prompt, a persona and the upstream context into pictures, shows the
 // newest with a download button, and passes it on downstream.
-import { useMemo, useState } from "react";
+import { useMemo } from "react";
 import type { NodeProps } from "@xyflow/react";
 import { Loader2 } from "lucide-react";
-import { useModelStore, type ModelEntry } from "@/providers/modelStore";
-import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
-import { useUpstreamContext } from "@/workspace/context/upstream";
-import { IMAGE_TOKEN_COST, useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
+import type { ModelEntry } from "@/providers/modelStore";
+import { IMAGE_TOKEN_COST, useContentTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
 import type { ImageFlowNode } from "./nodeKinds";
 import type { Message } from "@/workspace/context/messages";
-import { composeMediaPrompt, mediaModelGroups, mediaProvider, saveSource, withAppended, type MediaModel } from "./mediaGeneration";
-import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useGeneration } from "./MediaControls";
+import { composeMediaPrompt, mediaModelGroups, mediaProvider, resultsOf, saveSource, type MediaModel } from "./mediaGeneration";
+import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useMediaPrompt, type MediaGeneration } from "./MediaControls";
 
 export const BUILTIN_IMAGE_MODELS: readonly MediaModel[] = [
   { id: "dall-e-3", name: "DALL-E 3", provider: "openai" },
@@ -39,45 +37,28 @@ export function imageFileName(now = Date.now()): string {
   return `generated-${now}.png`;
 }
 
-function imagesOf(data: { images?: unknown }): string[] {
-  return Array.isArray(data.images) ? data.images.filter((image): image is string => typeof image === "string") : [];
-}
+const IMAGE_GENERATION: MediaGeneration<"image"> = {
+  type: "image",
+  titlePrefix: "Image of ",
+  command: "generate_image",
+  request: imageRequest,
+  emptyAnswer: { status: "idle", errorMessage: undefined },
+  failureLog: "Image generation failed:",
+};
 
 export const ImageNode = memoNode(function ImageNode(props: NodeProps<ImageFlowNode>) {
   const { id, data } = props;
-  const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
-  const [personaId, setPersonaId] = useState("default");
-  const { busy, run } = useGeneration();
-  const models = useModelStore((state) => state.models);
-  const personas = usePersonaStore((state) => state.personas);
-  const upstream = useUpstreamContext(id);
-  const images = imagesOf(data);
+  const { input, setInput, personaId, setPersonaId, busy, models, upstreamContents, personaTokens, inputTokens, generate } = useMediaPrompt(id, data, IMAGE_GENERATION);
+  const images = resultsOf(data.images);
   const latest = images[images.length - 1];
 
   const groups = useMemo(() => imageModelGroups(models), [models]);
-  const upstreamContents = useMemo(() => upstream.map((message) => message.content), [upstream]);
   const counts = {
     incoming: useContentTokenCount(upstreamContents),
-    system: useTokenCount(personaPrompt(personaId, personas)),
-    input: useTokenCount(input),
+    system: personaTokens,
+    input: inputTokens,
     own: latest ? IMAGE_TOKEN_COST : 0,
   };
-
-  const generate = () =>
-    void run({
-      nodeId: id,
-      type: "image",
-      typed: input,
-      title: data.title,
-      titlePrefix: "Image of ",
-      command: "generate_image",
-      request: () => imageRequest(data.model, useModelStore.getState().models, personaPrompt(personaId, usePersonaStore.getState().personas), upstream, input),
-      landed: (answer, current) =>
-        typeof answer === "string" && answer !== ""
-          ? { images: withAppended(current.images, answer), status: "idle", errorMessage: undefined }
-          : { status: "idle", errorMessage: undefined },
-      failureLog: "Image generation failed:",
-    });
 
   const failed = data.status === "error";
   const showBody = busy || failed || !!latest;

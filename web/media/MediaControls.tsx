@@ -1,18 +1,24 @@
-// The parts of the image and video nodes' cards that are the same: the generation run with its
-// busy flag, the token badge, the failure block, the prompt area and the download button.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+// The parts of the image and video nodes' cards that are the same: the prompt and its
+// generation run with its busy flag, the token badge, the failure block, the prompt area and the
+// download button.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { Download, SendHorizontal } from "lucide-react";
 import { safeInvoke } from "@/bridge/native";
 import { Button } from "@/ui/button";
 import { Textarea } from "@/ui/textarea";
 import { cn } from "@/ui/utils";
 import { PersonaMenu } from "@/conversation/ChatControls";
+import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
 import { failureText, UNKNOWN_FAILURE } from "@/providers/failure";
 import { GroupedModelMenu, type ModelGroup } from "@/providers/GroupedModelMenu";
+import { useModelStore, type ModelEntry } from "@/providers/modelStore";
+import type { Message } from "@/workspace/context/messages";
+import { useTokenCount } from "@/workspace/context/tokens";
+import { useUpstreamContext } from "@/workspace/context/upstream";
 import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { TokenBadge, TokenRow } from "@/workspace/nodes/TokenBadge";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import { requestMediaTitle, updateMediaNode, wantsTitle, type MediaData } from "./mediaGeneration";
+import { requestMediaTitle, updateMediaNode, wantsTitle, withAppended, type MediaData } from "./mediaGeneration";
 
 export interface GenerationRun<T extends keyof MediaData> {
   nodeId: string;
@@ -27,6 +33,8 @@ export interface GenerationRun<T extends keyof MediaData> {
   /** The data written for the command's answer, from the node's data when it lands. */
   landed: (answer: unknown, data: MediaData[T]) => Record<string, unknown>;
   failureLog: string;
+  /** Called once the run is sure to go ahead, before anything is written. */
+  started?: () => void;
 }
 
 /** One generation at a time per shown node; busy ends in every outcome. */
@@ -45,6 +53,7 @@ export function useGeneration() {
     if (!spec.typed.trim() || busyRef.current) return;
     // A result lands only on the canvas that asked for it.
     const canvasId = useCanvasFlowStore.getState().currentCanvasId;
+    spec.started?.();
     busyRef.current = true;
     setBusy(true);
     try {
@@ -63,6 +72,54 @@ export function useGeneration() {
   };
 
   return { busy, run };
+}
+
+/** What a kind of media node asks for, and how. */
+export interface MediaGeneration<T extends keyof MediaData> {
+  type: T;
+  /** Put before the typed text of the title request. */
+  titlePrefix: string;
+  command: GenerationRun<T>["command"];
+  request: (model: string | undefined, models: readonly ModelEntry[], persona: string, upstream: readonly Message[], typed: string) => Record<string, unknown>;
+  /** The data written when the answer is not a result. */
+  emptyAnswer: Record<string, unknown>;
+  failureLog: string;
+}
+
+/**
+ * The prompt of a media node: the text typed, the persona chosen, the context from upstream and
+ * their token counts, and the generation that appends each result to the node's `images`;
+ * `started` is called when a generation goes ahead.
+ */
+export function useMediaPrompt<T extends keyof MediaData>(id: string, data: MediaData[T], generation: MediaGeneration<T>, started?: () => void) {
+  const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
+  const [personaId, setPersonaId] = useState("default");
+  const { busy, run } = useGeneration();
+  const models = useModelStore((state) => state.models);
+  const personas = usePersonaStore((state) => state.personas);
+  const upstream = useUpstreamContext(id);
+  const upstreamContents = useMemo(() => upstream.map((message) => message.content), [upstream]);
+  const personaTokens = useTokenCount(personaPrompt(personaId, personas));
+  const inputTokens = useTokenCount(input);
+
+  const generate = () =>
+    void run({
+      nodeId: id,
+      type: generation.type,
+      typed: input,
+      title: data.title,
+      titlePrefix: generation.titlePrefix,
+      command: generation.command,
+      request: () => generation.request(data.model, useModelStore.getState().models, personaPrompt(personaId, usePersonaStore.getState().personas), upstream, input),
+      landed: (answer, current) =>
+        typeof answer === "string" && answer !== ""
+          ? { images: withAppended(current.images, answer), status: "idle", errorMessage: undefined }
+          : generation.emptyAnswer,
+      failureLog: generation.failureLog,
+      started,
+    });
+
+  return { input, setInput, personaId, setPersonaId, busy, models, upstream, upstreamContents, personaTokens, inputTokens, generate };
 }
 
 export function MediaTokenBadge({ counts, ownLabel, coloured }: { counts: { incoming: number; system: number; input: number; own: number }; ownLabel: string; coloured: boolean }) {

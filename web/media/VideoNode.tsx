@@ -6,18 +6,16 @@ import type { NodeProps } from "@xyflow/react";
 import { Loader2, ShieldCheck } from "lucide-react";
 import { toast } from "sonner";
 import { safeInvoke } from "@/bridge/native";
-import { useModelStore, type ModelEntry } from "@/providers/modelStore";
+import type { ModelEntry } from "@/providers/modelStore";
 import { originOf, providerOrigin } from "@/providers/origins";
 import { Badge } from "@/ui/badge";
-import { personaPrompt, usePersonaStore } from "@/conversation/personaStore";
-import { useUpstreamContext } from "@/workspace/context/upstream";
-import { IMAGE_TOKEN_COST, useContentTokenCount, useTokenCount } from "@/workspace/context/tokens";
+import { IMAGE_TOKEN_COST, useContentTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
 import type { Message } from "@/workspace/context/messages";
 import type { VideoFlowNode } from "./nodeKinds";
 import { downloadBlob } from "@/workspace/canvasFiles/exportCanvas";
-import { composeMediaPrompt, mediaModelGroups, mediaProvider, saveSource, withAppended, type MediaModel } from "./mediaGeneration";
-import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useGeneration } from "./MediaControls";
+import { composeMediaPrompt, mediaModelGroups, mediaProvider, resultsOf, saveSource, type MediaModel } from "./mediaGeneration";
+import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useMediaPrompt, type MediaGeneration } from "./MediaControls";
 
 export const BUILTIN_VIDEO_MODELS: readonly MediaModel[] = [
   { id: "veo-3.1-generate-preview", name: "Google Veo 3.1", provider: "google" },
@@ -130,10 +128,6 @@ export async function saveVideo(source: string | null, fileName = videoFileName(
   }
 }
 
-function videosOf(data: { images?: unknown }): string[] {
-  return Array.isArray(data.images) ? data.images.filter((video): video is string => typeof video === "string") : [];
-}
-
 /**
  * The address the player plays for the current video, and whether it is being fetched. An
  * object URL made here is released when the video changes or the node goes; a fetch that
@@ -182,17 +176,26 @@ function usePlaybackSource(current: string | undefined) {
   return { source, setSource, downloading };
 }
 
+const VIDEO_GENERATION: MediaGeneration<"video"> = {
+  type: "video",
+  titlePrefix: "Video of ",
+  command: "generate_video",
+  request: videoRequest,
+  emptyAnswer: { status: "error", errorMessage: EMPTY_VIDEO_ANSWER },
+  failureLog: "Video generation failed:",
+};
+
 export const VideoNode = memoNode(function VideoNode(props: NodeProps<VideoFlowNode>) {
   const { id, data } = props;
-  const [input, setInput] = useState(typeof data.prompt === "string" ? data.prompt : "");
-  const [personaId, setPersonaId] = useState("default");
-  const { busy, run } = useGeneration();
-  const models = useModelStore((state) => state.models);
-  const personas = usePersonaStore((state) => state.personas);
-  const upstream = useUpstreamContext(id);
-  const videos = videosOf(data);
+  const videos = resultsOf(data.images);
   const current = videos[videos.length - 1];
   const { source, setSource, downloading } = usePlaybackSource(current);
+  const { input, setInput, personaId, setPersonaId, busy, models, upstream, upstreamContents, personaTokens, inputTokens, generate } = useMediaPrompt(
+    id,
+    data,
+    VIDEO_GENERATION,
+    () => setSource(null),
+  );
 
   const groups = useMemo(() => videoModelGroups(models), [models]);
   const imageInput = useMemo(() => {
@@ -202,32 +205,12 @@ export const VideoNode = memoNode(function VideoNode(props: NodeProps<VideoFlowN
       return null;
     }
   }, [upstream]);
-  const upstreamContents = useMemo(() => upstream.map((message) => message.content), [upstream]);
   const inlineImages = useMemo(() => inlineImageParts(upstreamContents), [upstreamContents]);
   const counts = {
     incoming: useContentTokenCount(upstreamContents) + inlineImages * IMAGE_TOKEN_COST,
-    system: useTokenCount(personaPrompt(personaId, personas)),
-    input: useTokenCount(input),
+    system: personaTokens,
+    input: inputTokens,
     own: current ? VIDEO_TOKEN_COST : 0,
-  };
-
-  const generate = () => {
-    if (!input.trim() || busy) return;
-    setSource(null);
-    void run({
-      nodeId: id,
-      type: "video",
-      typed: input,
-      title: data.title,
-      titlePrefix: "Video of ",
-      command: "generate_video",
-      request: () => videoRequest(data.model, useModelStore.getState().models, personaPrompt(personaId, usePersonaStore.getState().personas), upstream, input),
-      landed: (answer, now) =>
-        typeof answer === "string" && answer !== ""
-          ? { images: withAppended(now.images, answer), status: "idle", errorMessage: undefined }
-          : { status: "error", errorMessage: EMPTY_VIDEO_ANSWER },
-      failureLog: "Video generation failed:",
-    });
   };
 
   const failed = data.status === "error";

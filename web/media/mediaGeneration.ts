@@ -90,9 +90,14 @@ export function requestMediaTitle(canvasId: string | null, nodeId: string, promp
   );
 }
 
+/** The texts of a node's list of results (its `images`), whatever else a stored list holds. */
+export function resultsOf(list: unknown): string[] {
+  return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string") : [];
+}
+
 /** Appended to the node's list as it is when the answer lands, so overlapping answers all stay. */
 export function withAppended(list: unknown, item: string): string[] {
-  return [...(Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === "string") : []), item];
+  return [...resultsOf(list), item];
 }
 
 /** The file a `data:` address holds; null when it is not one or cannot be decoded. */

@@ -9,6 +9,7 @@ import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 import type { Message } from "@/workspace/context/messages";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { fillJsdomGaps } from "@/test/jsdomGaps";
 import { setFlushSchedulerForTests, STREAM_COMPLETE, STREAM_TOKEN } from "./chatStreams";
 import { BUILT_IN_PERSONAS, usePersonaStore } from "./personaStore";
 import "@/test/registrations";
@@ -44,17 +45,7 @@ function chatData(id = "n") {
 let bridge: FakeBridge;
 let answer: (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
-  // What Radix's menus call and jsdom lacks.
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => {};
-  Element.prototype.scrollIntoView ??= () => {};
-});
+beforeAll(fillJsdomGaps);
 
 beforeEach(() => {
   setTokenBackendForTests(async (texts) => texts.map((text) => text.length));

@@ -11,6 +11,7 @@ import { nodeComponentTypes } from "@/workspace/nodes/registry";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { fillJsdomGaps } from "@/test/jsdomGaps";
 import "@/test/registrations";
 
 export function Canvas() {
@@ -65,17 +66,7 @@ export type Script = (command: string, args: Record<string, unknown>) => Promise
 /** Installs the hooks of a media node test file; `script.answer` answers every command. */
 export function useMediaTestHooks() {
   const state: { bridge: FakeBridge; answer: Script } = { bridge: undefined as unknown as FakeBridge, answer: async () => null };
-  beforeAll(() => {
-    globalThis.ResizeObserver ??= class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    } as unknown as typeof ResizeObserver;
-    // What Radix's menus call and jsdom lacks.
-    Element.prototype.hasPointerCapture ??= () => false;
-    Element.prototype.releasePointerCapture ??= () => {};
-    Element.prototype.scrollIntoView ??= () => {};
-  });
+  beforeAll(fillJsdomGaps);
   beforeEach(() => {
     setTokenBackendForTests(async (texts) => texts.map((text) => text.length));
     resetStorageForTests();

@@ -2,9 +2,12 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { addEntries } from "@/workspace/canvas/CanvasContextMenu";
 import { minimizeAll } from "@/workspace/canvas/layout";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasNode } from "@/workspace/stores/types";
-import { nodeComponentTypes, nodeKind } from "./registry";
+import type { CanvasNode, CanvasNodeType } from "@/workspace/stores/types";
+import { nodeComponentTypes, nodeKind, nodeKinds } from "./registry";
 import "@/test/registrations";
+
+// Every type a kind's folder names in NodeKindData: the type check refuses one missing or one too many.
+const DATA_TYPES: Record<CanvasNodeType, true> = { chat: true, file: true, image: true, text: true, video: true };
 
 beforeEach(() => useCanvasFlowStore.setState({ nodes: [], edges: [], currentCanvasId: null }));
 
@@ -24,6 +27,10 @@ describe("the registered node kinds", () => {
   it("give the flow one component per type, the same object on every call", () => {
     expect(Object.keys(nodeComponentTypes()).sort()).toEqual(["chat", "file", "image", "text", "video"]);
     expect(nodeComponentTypes()).toBe(nodeComponentTypes());
+  });
+
+  it("are one for each type whose data the canvas's nodes may hold", () => {
+    expect(nodeKinds().map((kind) => kind.type).sort()).toEqual(Object.keys(DATA_TYPES).sort());
   });
 
   it.each(["web", "youtube", "no-such-type"])("add a node of the fallback kind for %s", (type) => {

@@ -1,8 +1,8 @@
 // A chat node's changes to its conversation, made through the canvas store like every change.
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode } from "@/workspace/stores/types";
-import type { ChatFlowNode } from "./nodeKinds";
 import type { Message } from "@/workspace/context/messages";
+import type { ChatFlowNode } from "./nodeKinds";
 
 function mapChatNode(nodes: CanvasNode[], nodeId: string, change: (node: ChatFlowNode) => ChatFlowNode): CanvasNode[] {
   return nodes.map((node) => (node.id === nodeId && node.type === "chat" ? change(node) : node));

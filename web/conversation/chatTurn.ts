@@ -5,8 +5,8 @@
 import { FALLBACK_MODEL_ID, LOCAL_PROVIDER_ID, resolveTarget, useCustomProviderStore, useModelStore } from "@/providers/modelStore";
 import { setNodeData } from "@/workspace/nodes/nodeActions";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { ChatFlowNode, ChatNodeData } from "./nodeKinds";
 import type { Message } from "@/workspace/context/messages";
+import type { ChatFlowNode, ChatNodeData } from "./nodeKinds";
 import { failureText, UNKNOWN_FAILURE } from "@/providers/failure";
 import { buildChatMessages, requestTitle, streamChatAnswer, useChatStreams } from "./chatStreams";
 import { appendToLastAssistant, updateNodeMessages } from "./chatMutations";

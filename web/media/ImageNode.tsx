@@ -6,8 +6,8 @@ import { Loader2 } from "lucide-react";
 import type { ModelEntry } from "@/providers/modelStore";
 import { IMAGE_TOKEN_COST, useContentTokenCount } from "@/workspace/context/tokens";
 import { memoNode, NodeFrame } from "@/workspace/nodes/NodeFrame";
-import type { ImageFlowNode } from "./nodeKinds";
 import type { Message } from "@/workspace/context/messages";
+import type { ImageFlowNode } from "./nodeKinds";
 import { composeMediaPrompt, mediaModelGroups, mediaProvider, resultsOf, saveSource, type MediaModel } from "./mediaGeneration";
 import { DownloadButton, GenerationFailed, MediaTokenBadge, Notice, PromptArea, useMediaPrompt, type MediaGeneration } from "./MediaControls";
 

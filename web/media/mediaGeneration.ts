@@ -8,8 +8,8 @@ import { nodeDataProblem } from "@/workspace/canvasFiles/validate";
 import { formatContext } from "@/workspace/nodes/nodeHelpers";
 import { isCanvasOpen, useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
 import type { CanvasNode } from "@/workspace/stores/types";
-import type { ImageNodeData, VideoNodeData } from "./nodeKinds";
 import type { Message } from "@/workspace/context/messages";
+import type { ImageNodeData, VideoNodeData } from "./nodeKinds";
 
 export type MediaModel = Pick<ModelEntry, "id" | "name" | "provider">;
 

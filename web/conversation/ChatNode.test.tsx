@@ -1,37 +1,21 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { ReactFlow, ReactFlowProvider } from "@xyflow/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { useCustomProviderStore, useModelStore } from "@/providers/modelStore";
 import { resetStorageForTests } from "@/storage/storage";
 import { setTokenBackendForTests } from "@/workspace/context/tokens";
-import { nodeComponentTypes } from "@/workspace/nodes/registry";
 import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
+import type { CanvasNode } from "@/workspace/stores/types";
 import type { Message } from "@/workspace/context/messages";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
+import { Canvas, open, textNode } from "@/test/flowCanvas";
 import { fillJsdomGaps } from "@/test/jsdomGaps";
 import { setFlushSchedulerForTests, STREAM_COMPLETE, STREAM_TOKEN } from "./chatStreams";
 import { BUILT_IN_PERSONAS, usePersonaStore } from "./personaStore";
 import "@/test/registrations";
 
-function Canvas() {
-  const nodes = useCanvasFlowStore((state) => state.nodes);
-  const edges = useCanvasFlowStore((state) => state.edges);
-  return (
-    <ReactFlowProvider>
-      <div style={{ width: 1000, height: 800 }}>
-        <ReactFlow nodes={nodes} edges={edges} nodeTypes={nodeComponentTypes()} />
-      </div>
-    </ReactFlowProvider>
-  );
-}
-
 function chatNode(id: string, messages: Message[], model = "gpt-x"): CanvasNode {
   return { id, type: "chat", position: { x: 0, y: 0 }, data: { id, title: "Untitled", model, messages } } as CanvasNode;
 }
-
-const textNode = (id: string, text: string): CanvasNode =>
-  ({ id, type: "text", position: { x: 500, y: 0 }, data: { id, title: "T", text } }) as CanvasNode;
 
 function chatData(id = "n") {
   return useCanvasFlowStore.getState().nodes.find((node) => node.id === id)!.data as {
@@ -67,11 +51,6 @@ afterEach(() => {
   removeFakeBridge();
   vi.restoreAllMocks();
 });
-
-function open(nodes: CanvasNode[], edges: CanvasEdge[] = []) {
-  useCanvasFlowStore.setState({ nodes, edges, currentCanvasId: "c1" });
-  render(<Canvas />);
-}
 
 async function ask(question: string) {
   const box = screen.getByPlaceholderText(/^Ask a question/);

@@ -1,44 +1,16 @@
-// What the media node tests share: a canvas of the store's nodes, a fake bridge with scripted
-// answers, and answers that come when a test says.
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import { ReactFlow, ReactFlowProvider } from "@xyflow/react";
+// What the media node tests share: a canvas of the store's nodes (test/flowCanvas.tsx), a fake
+// bridge with scripted answers, and answers that come when a test says.
+import { act, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { useModelStore } from "@/providers/modelStore";
 import { resetStorageForTests } from "@/storage/storage";
 import { BUILT_IN_PERSONAS, usePersonaStore } from "@/conversation/personaStore";
 import { setTokenBackendForTests } from "@/workspace/context/tokens";
-import { nodeComponentTypes } from "@/workspace/nodes/registry";
-import { useCanvasFlowStore } from "@/workspace/stores/canvasFlowStore";
-import type { CanvasEdge, CanvasNode } from "@/workspace/stores/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "@/test/fakeBridge";
 import { fillJsdomGaps } from "@/test/jsdomGaps";
 import "@/test/registrations";
 
-export function Canvas() {
-  const nodes = useCanvasFlowStore((state) => state.nodes);
-  const edges = useCanvasFlowStore((state) => state.edges);
-  return (
-    <ReactFlowProvider>
-      <div style={{ width: 1000, height: 800 }}>
-        <ReactFlow nodes={nodes} edges={edges} nodeTypes={nodeComponentTypes()} />
-      </div>
-    </ReactFlowProvider>
-  );
-}
-
-export const textNode = (id: string, text: string): CanvasNode =>
-  ({ id, type: "text", position: { x: 500, y: 0 }, data: { id, title: "T", text } }) as CanvasNode;
-
-export const edge = (source: string, target: string): CanvasEdge => ({ id: `${source}-${target}`, source, target });
-
-export function nodeData<T>(id = "n"): T {
-  return useCanvasFlowStore.getState().nodes.find((node) => node.id === id)!.data as T;
-}
-
-export function open(nodes: CanvasNode[], edges: CanvasEdge[] = []) {
-  useCanvasFlowStore.setState({ nodes, edges, currentCanvasId: "c1" });
-  return render(<Canvas />);
-}
+export { Canvas, edge, nodeData, open, textNode } from "./flowCanvas";
 
 /** Types `prompt` into the last prompt field matching `placeholder` and presses Enter. */
 export async function typeAndEnter(placeholder: RegExp, prompt: string) {

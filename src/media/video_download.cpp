@@ -88,39 +88,32 @@ Result<VideoHop> next_video_hop(const std::string& from, const std::string& loca
 Result<std::string> download_video(net::HttpTransport& transport, const std::string& url, const VideoKey& key,
                                    Result<VideoHop> (*first)(const std::string&, const std::string&), std::size_t limit) {
   ZIRVANTA_TRY(hop, first(url, key.origin));
-  for (int redirects = 0;; ++redirects) {
-    net::HttpRequest request;
-    request.url = hop->url;
-    request.follow_redirects = false;
-    if (hop->key_origin && key.header) request.headers.push_back(*key.header);
+  net::HttpRequest request;
+  request.url = hop->url;
+  if (hop->key_origin && key.header) request.headers.push_back(*key.header);
+  // Every hop is checked as the first one was; the key goes to each hop on its own origin.
+  request.redirect_rule = [&key](const std::string& from, const std::string& location) -> Result<net::RedirectHop> {
+    ZIRVANTA_TRY(next, next_video_hop(from, location, key.origin));
+    return net::RedirectHop{std::move(next->url), next->key_origin};
+  };
 
-    std::optional<net::ResponseHead> head;
-    net::BoundedBody body(limit);
-    net::ResponseHandler handler{
-        [&](const net::ResponseHead& received) {
-          head = received;
-          // A video is tens of megabytes: room for all of it at once, not step by step.
-          if (received.content_length && *received.content_length <= limit)
-            body.bytes().reserve(static_cast<std::size_t>(*received.content_length));
-          return is_success(received.status);  // the body of any other answer is never read
-        },
-        [&](std::string_view chunk) { return body.append(chunk); }};
-    Result<long> sent = transport.send(request, handler);
-    if (!head) return Error{"Failed to connect: " + (sent ? std::string("no answer") : sent.error())};
-    if (body.overlong()) return Error{"Failed to read bytes: " + net::overlong_answer_text(limit)};
-    if (!sent && is_success(head->status)) return Error{"Failed to read bytes: " + sent.error()};
-
-    if (net::is_redirect(head->status) && !head->location.empty()) {
-      if (redirects == net::kMaxRedirects) {
-        return Error{"Failed to connect: more than " + std::to_string(net::kMaxRedirects) + " redirects"};
-      }
-      hop = next_video_hop(hop->url, head->location, key.origin);
-      if (!hop) return Error{"Failed to connect: " + hop.error()};
-      continue;
-    }
-    if (!is_success(head->status)) return Error{"Download failed: Status " + net::status_text(head->status)};
-    return std::move(body.bytes());
-  }
+  std::optional<net::ResponseHead> head;
+  net::BoundedBody body(limit);
+  net::ResponseHandler handler{
+      [&](const net::ResponseHead& received) {
+        head = received;
+        // A video is tens of megabytes: room for all of it at once, not step by step.
+        if (received.content_length && *received.content_length <= limit)
+          body.bytes().reserve(static_cast<std::size_t>(*received.content_length));
+        return is_success(received.status);  // the body of any other answer is never read
+      },
+      [&](std::string_view chunk) { return body.append(chunk); }};
+  Result<long> sent = transport.send(request, handler);
+  if (!head) return Error{"Failed to connect: " + (sent ? std::string("no answer") : sent.error())};
+  if (body.overlong()) return Error{"Failed to read bytes: " + net::overlong_answer_text(limit)};
+  if (!sent && is_success(head->status)) return Error{"Failed to read bytes: " + sent.error()};
+  if (!is_success(head->status)) return Error{"Download failed: Status " + net::status_text(head->status)};
+  return std::move(body.bytes());
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // The download of a video: one on the Gemini API host with the stored Gemini key, one on the OpenAI
 // origin with the OpenAI key, any other with no key, as the caller's `provider` allows. Every
-// address is parsed once by libcurl and that parsed form is both checked and sent; redirects are
-// followed here, one hop at a time, so a key header goes only to its own provider's origin.
+// address is parsed once by libcurl and that parsed form is both checked and sent; the HTTP layer
+// follows the redirects under this file's rule, each hop checked, so a key header goes only to its
+// own provider's origin.
 #include <optional>
 #include <string>
 

@@ -20,6 +20,16 @@ struct HttpHeader {
   bool carries_key = false;  // Authorization, x-api-key, x-goog-api-key …
 };
 
+/// Where a redirect leads under a caller's own rule: the next address, and whether the
+/// key-bearing headers go with it there.
+struct RedirectHop {
+  std::string url;
+  bool keys_go = false;
+};
+/// A caller's rule for each redirect of a request, from the address answered to its Location
+/// (absolute or relative): the next hop, or the reason it is not followed.
+using RedirectRule = std::function<Result<RedirectHop>(const std::string& from, const std::string& location)>;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -27,6 +37,9 @@ struct HttpRequest {
   std::optional<std::string> body;  // sent as given; the caller names its Content-Type
   bool query_carries_key = false;   // the query holds a key (Gemini's `key=`): the URL is never shown
   bool follow_redirects = true;     // at most 10; key-bearing headers only while the origin stays
+  // When set (and redirects are followed), it decides every hop and where the keys go; a redirect
+  // it refuses, or the eleventh, ends the request with the cause alone, for the caller to word.
+  RedirectRule redirect_rule{};
 };
 
 struct ResponseHead {

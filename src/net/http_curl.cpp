@@ -272,11 +272,21 @@ class CurlTransport final : public HttpTransport {
       if (hop.stopped_by_reader) return Error{std::string(kAborted)};
       if (hop.redirect) {
         if (redirects == kMaxRedirects) {
-          return with_url("error following redirect", url, "more than " + std::to_string(kMaxRedirects) + " redirects");
+          const std::string cause = "more than " + std::to_string(kMaxRedirects) + " redirects";
+          if (request.redirect_rule) return Error{cause};
+          return with_url("error following redirect", url, cause);
         }
-        std::optional<std::string> next = resolve_location(url, hop.location);
-        if (!next) return with_url("error following redirect", url, "the new address is not an http or https URL");
-        if (origin_of(*next) != first_origin) keys_go = false;  // and they stay away, also on a way back
+        std::optional<std::string> next;
+        if (request.redirect_rule) {
+          Result<RedirectHop> ruled = request.redirect_rule(url, hop.location);
+          if (!ruled) return Error{ruled.error()};
+          next = std::move(ruled->url);
+          keys_go = ruled->keys_go;
+        } else {
+          next = resolve_location(url, hop.location);
+          if (!next) return with_url("error following redirect", url, "the new address is not an http or https URL");
+          if (origin_of(*next) != first_origin) keys_go = false;  // and they stay away, also on a way back
+        }
         bool becomes_get = (hop.status == 303 && method != "HEAD") ||
                            ((hop.status == 301 || hop.status == 302) && method == "POST");
         if (becomes_get) {

@@ -19,6 +19,7 @@ using zirvanta::net::HttpRequest;
 using zirvanta::net::HttpTransport;
 using zirvanta::net::lossy_utf8;
 using zirvanta::net::make_curl_transport;
+using zirvanta::net::RedirectHop;
 using zirvanta::net::ResponseHandler;
 using zirvanta::net::ResponseHead;
 using zirvanta::net::status_text;
@@ -394,6 +395,43 @@ TEST(HttpTransport, RedirectsEndAfterTen) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 302);
   EXPECT_EQ(head.location, "/loop");
+}
+
+TEST(HttpTransport, ARedirectRuleDecidesEachHopAndWhereTheKeysGo) {
+  FakeProvider fake;
+  fake.on("GET", "/a", FakeAnswer::redirect(302, "/b"));
+  fake.on("GET", "/b", FakeAnswer::redirect(302, "/c"));
+  fake.on("GET", "/c", FakeAnswer::json(200, "\"c\""));
+  fake.on("GET", "/refused", FakeAnswer::redirect(302, "/nowhere"));
+  fake.on("GET", "/loop", FakeAnswer::redirect(302, "/loop"));
+  std::vector<std::string> asked;
+  HttpRequest request = get(fake.url("/a"));
+  request.headers = key_headers();
+  request.redirect_rule = [&](const std::string& from, const std::string& location) -> zirvanta::Result<RedirectHop> {
+    asked.push_back(from + " -> " + location);
+    if (location == "/nowhere") return zirvanta::Error{"not there"};
+    // The keys stay away from /b and come back for /c: the rule, not the origin, decides.
+    return RedirectHop{fake.url(location), location == "/c"};
+  };
+  auto transport = make_curl_transport();
+  auto answer = fetch(*transport, request, kWhole);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer->body, "\"c\"");
+  EXPECT_EQ(asked, (std::vector<std::string>{fake.url("/a") + " -> /b", fake.url("/b") + " -> /c"}));
+  EXPECT_FALSE(fake.requests_to("/b").at(0).has_header("authorization"));
+  EXPECT_EQ(fake.requests_to("/c").at(0).header("authorization"), "Bearer sk-secret");
+  EXPECT_EQ(fake.requests_to("/c").at(0).header("x-trace"), "t-1");
+
+  // What the rule refuses, and the eleventh redirect, end the request with the cause alone.
+  request.url = fake.url("/refused");
+  auto refused = fetch(*transport, request, kWhole);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "not there");
+  EXPECT_TRUE(fake.requests_to("/nowhere").empty());
+  request.url = fake.url("/loop");
+  auto looped = fetch(*transport, request, kWhole);
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(), "more than 10 redirects");
 }
 
 TEST(HttpTransport, HeaderValuesWithControlBytesAreNeverSent) {

@@ -137,8 +137,8 @@ std::optional<std::string> stored_video_key(credentials::CredentialStore& store,
 }
 
 Result<std::string> generate_video_url(const Services& services, const VideoGenRequest& request) {
-  if (request.provider == "openai") return run_openai_job(services, request);
   const net::Provider* provider = net::find_provider(request.provider);
+  if (provider == net::find_provider("openai")) return run_openai_job(services, request);
   if (provider && provider->route == net::ProviderRoute::kGemini) return run_veo_operation(services, request);
   return Error{"Provider " + request.provider + " not supported for video"};
 }

@@ -10,8 +10,10 @@
 //  - key press into that text box to the next frame (target <= 1.3x);
 //  - into the chat of 200 messages, an answer of 20,000 pieces from a fake provider on
 //    127.0.0.1 (the bare page takes the same pieces on the same schedule): frames drawn per
-//    second (target >= 0.9x) and the longest frame (target <= 1.3x).
-// A step that cannot finish is reported as such; the other steps still run.
+//    second (target >= 0.9x) and the longest frame (target <= 1.3x); and the web process's CPU
+//    per frame, all threads and its main thread, which tells painting from the page's own work.
+// A step that cannot finish is reported as such; the other steps still run. CHAT_ONLY=stream
+// runs the stream alone (the chat of 200 messages: open, the click that selects it, the stream).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -38,8 +40,10 @@ const FLOW_KEY = "flow-data-bench";
 const QUESTION = "bench the stream";
 const INPUT = '.react-flow__node[data-id="chat"] textarea';
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const CHATS = { empty: [], [`${MESSAGES} messages`]: conversation(MESSAGES) };
 const STREAMED_CHAT = `${MESSAGES} messages`;
+const STREAM_ONLY = process.env.CHAT_ONLY === "stream";
+const CHATS = { empty: [], [STREAMED_CHAT]: conversation(MESSAGES) };
+const MEASURED = STREAM_ONLY ? [STREAMED_CHAT] : Object.keys(CHATS);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -145,7 +149,7 @@ export async function measureChat(driver, kind, chat, pieces, answer, prepare = 
       if (!(await app.execute(`return !!document.querySelector(${JSON.stringify(shown)})`))) throw new Error("the click did not select the chat");
       return frames;
     });
-    if (selected) {
+    if (selected && !STREAM_ONLY) {
       await step("afterClick", async () => {
         await sleep(Math.max(0, AFTER_CLICK_MS - (Date.now() - click.at)));
         return (webProcessCpu(pid).all - click.cpu) / 1e6;
@@ -153,9 +157,14 @@ export async function measureChat(driver, kind, chat, pieces, answer, prepare = 
       await sleep(SETTLE_MS);
       await step("rest", async () => (await cpuOver(pid, REST_MS)) / (REST_MS / 1000));
     }
-    await step("key", async () => median(await typing(app, INPUT)));
+    if (!STREAM_ONLY) await step("key", async () => median(await typing(app, INPUT)));
     if (chat === STREAMED_CHAT) {
-      await step("stream", async () => (kind === "canvas" ? streamIntoCanvas(app, answer) : streamIntoBarePage(app, pieces)));
+      await step("stream", async () => {
+        const cpu = webProcessCpu(pid);
+        const run = await (kind === "canvas" ? streamIntoCanvas(app, answer) : streamIntoBarePage(app, pieces));
+        const after = webProcessCpu(pid);
+        return { ...run, cpuMs: (after.all - cpu.all) / 1e6, mainCpuMs: (after.main - cpu.main) / 1e6 };
+      });
     }
   } finally {
     await app.close().catch(() => {});
@@ -182,7 +191,7 @@ async function main() {
     for (const kind of ["canvas", "bare"]) await measureChat(driver, kind, "empty", pieces, answer).catch(() => {});
     for (let round = 0; round < ROUNDS; round++) {
       loads.push(uptime());
-      for (const chat of Object.keys(CHATS)) {
+      for (const chat of MEASURED) {
         for (const kind of round % 2 === 0 ? ["canvas", "bare"] : ["bare", "canvas"]) {
           const { figures, errors } = await measureChat(driver, kind, chat, pieces, answer).catch((error) => ({ figures: {}, errors: { open: String(error?.message ?? error) } }));
           const into = (results[chat] ??= { canvas: { figures: [], errors: [] }, bare: { figures: [], errors: [] } })[kind];
@@ -212,18 +221,22 @@ async function main() {
       const app = figure("canvas", name, pick);
       const bare = figure("bare", name, pick);
       const done = Number.isFinite(app) && Number.isFinite(bare);
-      const said = done ? `app ${f(app, digits)} ${unit}, bare ${f(bare, digits)} ${unit} -> ${f(app / bare, 2)}x (target ${target})` : `did not finish: ${failure(name) ?? "no figure"}`;
+      const said = done ? `app ${f(app, digits)} ${unit}, bare ${f(bare, digits)} ${unit} -> ${f(app / bare, 2)}x${target ? ` (target ${target})` : ""}` : `did not finish: ${failure(name) ?? "no figure"}`;
       console.log(`    ${label.padEnd(44)} ${said}`);
     };
     line("open until the node is drawn", "open", "ms", "<= 1.5x");
     line("click into the chat to its 2nd frame", "select", "ms", "<= 2x");
-    line("web process CPU in the 3 s after the click", "afterClick", "ms", "app < 1500 ms");
-    line("web process CPU at rest, selected", "rest", "ms/s", "<= 1.3x");
-    line("key press to the next frame", "key", "ms", "<= 1.3x");
+    if (!STREAM_ONLY) {
+      line("web process CPU in the 3 s after the click", "afterClick", "ms", "app < 1500 ms");
+      line("web process CPU at rest, selected", "rest", "ms/s", "<= 1.3x");
+      line("key press to the next frame", "key", "ms", "<= 1.3x");
+    }
     if (chat === STREAMED_CHAT) {
       line(`${PIECES} pieces streamed in: frames a second`, "stream", "fps", ">= 0.9x", (run) => run.frames / (run.elapsedMs / 1000), 1);
       line("  the longest frame", "stream", "ms", "<= 1.3x", (run) => run.longestFrameMs);
       line("  time to the last piece shown", "stream", "ms", "", (run) => run.elapsedMs);
+      line("  web process CPU per frame, all threads", "stream", "ms", "", (run) => run.cpuMs / run.frames);
+      line("  web process CPU per frame, main thread", "stream", "ms", "", (run) => run.mainCpuMs / run.frames);
     }
   }
 }

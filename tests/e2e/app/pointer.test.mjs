@@ -1,11 +1,12 @@
 // What the canvas shows is what the pointer gets, with real X input in the app and the screen as
 // X shows it, in both themes: every edge takes a click along its whole length, drags that wire,
 // move or pan select no text, and what stands above the nodes (the toolbar, a dialog's dimming)
-// is drawn above them and takes the clicks.
+// is drawn above them and takes the clicks, also once the wheel has zoomed the view or scrolled
+// the texts in nodes (then drawn by WebKit's compositor from layers of their own).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startDriver } from "./webdriver.mjs";
-import { edgePoints, find, openCanvas } from "./canvas_page.mjs";
+import { edgePoints, find, openCanvas, VIEW_TRANSFORM } from "./canvas_page.mjs";
 import { clickSteps, dragSteps, grabPage, grabSettled, keepGrab, pointer, screenOf } from "./pointer.mjs";
 
 const THEMES = ["light", "dark"];
@@ -64,16 +65,59 @@ const settle = (app) =>
   app.waitFor(`return document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getTiming().iterations === Infinity)`);
 
 /**
+ * Turns the real wheel at each of `targets` (a function giving the page point) by its notches
+ * (towards the user when positive), then rests the pointer at `rest`. A text scrolled so scrolls
+ * in a compositing layer of its own in WebKitGTK, and what overlaps it above (knobs, buttons, the
+ * toolbar) gets layers too: the view is then drawn by the compositor from several layers, as
+ * once a user has scrolled a chat.
+ */
+async function turnWheel(app, at, targets, rest) {
+  for (const [target, notches] of targets) {
+    pointer("move", ...at(await target(app)), "wait", 200, "wheel", notches, "wait", 400);
+  }
+  pointer("move", ...at(rest), "wait", 600);
+}
+
+/** The middle of what `css` matches, for `turnWheel`. */
+const middleOf = (css) => async (app) => middle(await boxOf(app, css));
+
+/**
+ * The scrolling texts of the canvas of every node kind and the wheel's turn that scrolls each: a
+ * chat's messages (shown from their end) upwards, a text node's text (from its start) down.
+ */
+const SCROLLING_TEXTS = [
+  [`${nodeCss("chat")} [data-testid="chat-messages"]`, -3],
+  [`${nodeCss("text")} textarea`, 3],
+];
+/**
+ * Notes in the page each element that scrolls from now on. A chat's messages go back to their end
+ * whenever the chat is handed its messages anew, so a scroll is seen as it happens, not by where
+ * the text ends up.
+ */
+const WATCH_SCROLLS = `window.__scrolled = new Set();
+  document.addEventListener("scroll", (event) => window.__scrolled.add(event.target), { capture: true });
+  return null`;
+/** Whether each element `cssList` matches has scrolled since WATCH_SCROLLS. */
+const scrolledSince = (app, cssList) => app.execute(`return arguments[0].map((css) => window.__scrolled.has(document.querySelector(css)))`, cssList);
+
+/**
  * Opens the canvas of every node kind with the pointer resting on the empty pane and every
  * animation held still (the edges' pulse too), so that the screen changes only by what the test
- * does; `at` gives screen points, `pane` the canvas's box.
+ * does; with `scrolled`, its scrolling texts scrolled with the wheel first. `at` gives screen
+ * points, `pane` the canvas's box.
  */
-async function openStill(app, theme) {
+async function openStill(app, theme, { scrolled = false } = {}) {
   await open(app, EVERY_KIND, theme);
   await settle(app);
   const at = await screenOf(app);
   const rest = await emptyPane(app);
   pointer("move", ...at(rest), "wait", 300);
+  if (scrolled) {
+    await app.execute(WATCH_SCROLLS);
+    await turnWheel(app, at, SCROLLING_TEXTS.map(([css, notches]) => [middleOf(css), notches]), rest);
+    const scrolled = await scrolledSince(app, SCROLLING_TEXTS.map(([css]) => css));
+    assert.deepEqual(scrolled, [true, true], `${theme}: the wheel scrolled the chat's messages and the text node's text`);
+  }
   await app.execute(`document.getAnimations().forEach((animation) => animation.pause()); return null`);
   return { at, pane: await boxOf(app, ".react-flow__pane"), rest };
 }
@@ -90,18 +134,35 @@ describe("the pointer on the canvas", () => {
     await driver?.close();
   });
 
-  it("selects an edge wherever along its length it is clicked, as stored and once a node is moved", async () => {
+  it("selects an edge wherever along its length it is clicked, as stored, once a node is moved, zoomed in and with a chat scrolled", async () => {
     const moves = [
       { what: "as stored", flow: WIRED, by: null },
       { what: "between smaller nodes", flow: SMALL, by: null },
       { what: "once a node is moved", flow: WIRED, by: { x: 90, y: 70 } },
       { what: "once a node is moved above the other", flow: WIRED, by: { x: 60, y: -300 } },
+      // The view zooms about the pointer: on the edge's middle, the edge stays in the window.
+      { what: "zoomed in with the wheel", flow: WIRED, by: null, wheel: [[async (app) => (await edgePoints(app, "e", [0.5]))[0], -2]] },
+      { what: "once the messages of a chat are scrolled with the wheel", flow: WIRED, by: null, wheel: [[middleOf(`${nodeCss("b")} [data-testid="chat-messages"]`), -4]] },
+      { what: "zoomed in with Zoom In", flow: WIRED, by: null, press: 'button[aria-label="Zoom In"]' },
     ];
     for (const theme of THEMES) {
       const missed = [];
-      for (const { what, flow, by } of moves) {
+      for (const { what, flow, by, wheel, press } of moves) {
         await open(app, flow, theme);
         const at = await screenOf(app);
+        if (wheel || press) {
+          // The cards fade in once measured: the view is zoomed or scrolled at rest.
+          await settle(app);
+          const zoom = `return ${VIEW_TRANSFORM}[3]`;
+          const before = await app.execute(zoom);
+          await app.execute(WATCH_SCROLLS);
+          const rest = await emptyPane(app);
+          if (wheel) await turnWheel(app, at, wheel, rest);
+          if (press) pointer(clickSteps(at, middle(await boxOf(app, press))), "move", ...at(rest), "wait", 300);
+          const after = await app.execute(zoom);
+          const [scrolled] = await scrolledSince(app, [`${nodeCss("b")} [data-testid="chat-messages"]`]);
+          assert.ok(after > before * 1.1 || scrolled, `${theme}, ${what}: the view zoomed (from ${before} to ${after}) or the messages scrolled`);
+        }
         if (by) {
           const header = await boxOf(app, `${nodeCss("b")} [data-slot="card"] > div:first-child`);
           const from = { x: header.x + 40, y: header.y + header.height / 2 };
@@ -167,9 +228,10 @@ describe("the pointer on the canvas", () => {
     }
   });
 
-  it("draws the toolbar above a node moved under it, and Add Node takes the click", async () => {
-    for (const theme of THEMES) {
-      const { at, pane, rest } = await openStill(app, theme);
+  it("draws the toolbar above a node moved under it, and Add Node takes the click, also once texts are scrolled", async () => {
+    for (const [theme, scrolled] of THEMES.flatMap((theme) => [[theme, false], [theme, true]])) {
+      const scene = `${theme}${scrolled ? ", texts scrolled" : ""}`;
+      const { at, pane, rest } = await openStill(app, theme, { scrolled });
       // The toolbar's pill and button, a few pixels inside their rounded outlines.
       const pill = await boxOf(app, ".react-flow__panel.bottom > div");
       const button = await boxOf(app, ".react-flow__panel.bottom > button");
@@ -190,12 +252,12 @@ describe("the pointer on the canvas", () => {
            return box.left < toolbar.right && box.right > toolbar.left && box.top < toolbar.bottom && box.bottom > toolbar.top;
          }).length`,
       );
-      assert.ok(covered >= 2, `${theme}: nodes lie under the toolbar (${covered})`);
+      assert.ok(covered >= 2, `${scene}: nodes lie under the toolbar (${covered})`);
 
       const drawn = await shown();
-      keepGrab(await grabSettled(app, pane), `toolbar-over-nodes-${theme}`);
+      keepGrab(await grabSettled(app, pane), `toolbar-over-nodes-${theme}${scrolled ? "-scrolled" : ""}`);
       const differing = drawn.map((grab, i) => grab.rgb.filter((value, j) => Math.abs(value - bare[i].rgb[j]) > 24).length);
-      assert.deepEqual(differing, [0, 0], `${theme}: values of the pill and of Add Node drawn otherwise than with nothing under them`);
+      assert.deepEqual(differing, [0, 0], `${scene}: values of the pill and of Add Node drawn otherwise than with nothing under them`);
 
       const count = () => app.execute(`return document.querySelectorAll(".react-flow__node").length`);
       const nodes = await count();
@@ -205,9 +267,9 @@ describe("the pointer on the canvas", () => {
     }
   });
 
-  it("dims every node under a dialog", async () => {
-    for (const theme of THEMES) {
-      const { at, pane, rest } = await openStill(app, theme);
+  it("dims every node under a dialog, also once texts are scrolled", async () => {
+    for (const [theme, scrolled] of THEMES.flatMap((theme) => [[theme, false], [theme, true]])) {
+      const { at, pane, rest } = await openStill(app, theme, { scrolled });
       const bare = await grabSettled(app, pane);
 
       pointer(clickSteps(at, middle(await boxOf(app, `${nodeCss("video")} button[aria-label="Node Options"]`))));
@@ -222,7 +284,7 @@ describe("the pointer on the canvas", () => {
       await app.waitFor(`return !!document.querySelector('[role="dialog"]')`);
       await settle(app);
       const dimmed = await grabSettled(app, pane);
-      keepGrab(dimmed, `dialog-${theme}`);
+      keepGrab(dimmed, `dialog-${theme}${scrolled ? "-scrolled" : ""}`);
 
       // Black at half strength over everything but the dialog and its shadow.
       const dialog = await boxOf(app, '[role="dialog"]');
@@ -246,7 +308,7 @@ describe("the pointer on the canvas", () => {
           }
         }
       }
-      assert.equal(count, 0, `${theme}: pixels left undimmed, as at ${bright.join(" ")}`);
+      assert.equal(count, 0, `${theme}${scrolled ? ", texts scrolled" : ""}: pixels left undimmed, as at ${bright.join(" ")}`);
       await app.execute(`document.getAnimations().forEach((animation) => animation.play()); return null`);
     }
   });

@@ -3,6 +3,7 @@
  * Usage: xtest_pointer STEP...; each step is one of
  *   move X Y          the pointer to the screen point (X, Y)
  *   down | up         press or release the left button
+ *   wheel N           turn the wheel N notches: towards the user (down) when N > 0, away when N < 0
  *   wait MS           let the window handle what came before
  *   grab X Y W H FILE write the screen's rectangle to FILE as a binary PPM (P6)
  * Exits 0 when every step was done, 1 on a failure, 64 on a bad step. */
@@ -60,6 +61,15 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (strcmp(step, "down") == 0 || strcmp(step, "up") == 0) {
       XTestFakeButtonEvent(display, 1, step[0] == 'd', CurrentTime);
+    } else if (strcmp(step, "wheel") == 0 && i + 1 < argc) {
+      const int notches = atoi(argv[++i]);
+      const unsigned button = notches > 0 ? 5 : 4;  // X's wheel buttons: 4 away, 5 towards
+      for (int n = 0; n < abs(notches); n++) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XSync(display, False);
+        sleep_ms(30);
+      }
     } else if (strcmp(step, "wait") == 0 && i + 1 < argc) {
       XSync(display, False);
       sleep_ms(atol(argv[++i]));

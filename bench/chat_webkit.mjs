@@ -12,8 +12,10 @@
 //    127.0.0.1 (the bare page takes the same pieces on the same schedule): frames drawn per
 //    second (target >= 0.9x) and the longest frame (target <= 1.3x); and the web process's CPU
 //    per frame, all threads and its main thread, which tells painting from the page's own work.
-// A step that cannot finish is reported as such; the other steps still run. CHAT_ONLY=stream
-// runs the stream alone (the chat of 200 messages: open, the click that selects it, the stream).
+// A step that cannot finish is reported as such; the other steps still run. CHAT_ROUNDS sets the
+// number of rounds (3). CHAT_ONLY=empty (or "200 messages") measures that chat alone;
+// CHAT_ONLY=stream runs the stream alone (the chat of 200 messages: open, the click that selects
+// it, the stream).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -43,7 +45,8 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const STREAMED_CHAT = `${MESSAGES} messages`;
 const STREAM_ONLY = process.env.CHAT_ONLY === "stream";
 const CHATS = { empty: [], [STREAMED_CHAT]: conversation(MESSAGES) };
-const MEASURED = STREAM_ONLY ? [STREAMED_CHAT] : Object.keys(CHATS);
+const ONLY = process.env.CHAT_ONLY;
+const MEASURED = STREAM_ONLY ? [STREAMED_CHAT] : Object.keys(CHATS).filter((name) => !ONLY || name === ONLY);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

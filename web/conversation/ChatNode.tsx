@@ -135,7 +135,7 @@ export const ChatNode = memoNode(function ChatNode(props: NodeProps<ChatFlowNode
           placeholder={messages.length > 0 ? "Ask a question..." : "Ask a question"}
           onChange={(event) => setInput(event.target.value)}
           onKeyDown={onKeyDown}
-          className={cn("bg-transparent border-0 resize-none text-sm text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0", !showMessages && "flex-1")}
+          className={cn("bg-transparent border-0 resize-none text-sm text-(--ws-text) placeholder:text-(--chat-placeholder) focus-visible:ring-0 transition-none", !showMessages && "flex-1")}
         />
         <div className="flex items-center gap-2">
           <ModelMenu value={data.model || FALLBACK_MODEL_ID} placeholder="Select Model" onChange={(model) => setNodeData(id, { model })} />

@@ -176,12 +176,15 @@ export function CanvasView() {
 
   return (
     <div ref={container} className="w-full h-full bg-(--color-black-pure) relative overflow-hidden" style={{ touchAction: "none" }}>
+      {/* The sidebar lies over the canvas on a layer of its own, which only moves while it slides
+          in: so the canvas under it and the panel are painted once. The header moves aside at once,
+          as each step of easing it repainted the header's strip of the canvas. */}
       {Sidebar && (
-        <div className="absolute top-0 left-0 bottom-0 z-50 w-[350px] animate-in slide-in-from-left duration-300 ease-in-out shadow-2xl">
+        <div className="absolute top-0 left-0 bottom-0 z-50 w-[350px] sidebar-slide-in will-change-transform shadow-2xl">
           <Sidebar />
         </div>
       )}
-      <div className={cn("absolute top-0 right-0 z-40 h-0 transition-all duration-300 ease-in-out", sidebarShown ? "left-[350px]" : "left-0")}>
+      <div className={cn("absolute top-0 right-0 z-40 h-0", sidebarShown ? "left-[350px]" : "left-0")}>
         {HEADER}
       </div>
       <div

@@ -106,11 +106,11 @@ export function NodeFrame({ node, badge, clipsBody = true, children }: NodeFrame
       )}
       {frame.inputHandle && <HandleKnob type="target" zoomedOut={zoomedOut} />}
       <HandleKnob type="source" zoomedOut={zoomedOut} />
-      {/* Only what changes is eased (selection, Minimize All): a transition of every property is
-          looked at on each restyle of every card. */}
+      {/* Only Minimize All is eased: a transition of every property is looked at on each restyle
+          of every card, and easing the selection's outline repainted the card on every step. */}
       <Card
         className={cn(
-          "w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-[box-shadow,border,min-width,min-height] duration-200 rounded-xl flex flex-col gap-0 p-0",
+          "w-full h-full bg-(--color-white-black) text-(--text-main) shadow-2xl transition-[min-width,min-height] duration-200 rounded-xl flex flex-col gap-0 p-0",
           (clipsBody || minimized) && "overflow-hidden",
         )}
         style={{

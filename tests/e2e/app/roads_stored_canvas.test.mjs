@@ -40,7 +40,9 @@ describe("a stored canvas", () => {
       ["video", "Video Node"],
     ]);
     await type(app, `${nodeSelector(ids.video)} textarea`, "boats at dawn" + ENTER);
-    await app.waitFor(`return !!document.querySelector(${JSON.stringify(`${nodeSelector(ids.video)} [data-testid="video-player"]`)})?.src`, VIDEO_WAIT_MS);
+    // The player has read the video's head before the page is left: WebKit's GStreamer player can
+    // hang the page when it is torn down while its demuxer still waits on the page's thread.
+    await app.waitFor(`return document.querySelector(${JSON.stringify(`${nodeSelector(ids.video)} [data-testid="video-player"]`)})?.readyState >= 1`, VIDEO_WAIT_MS);
     const { id: canvasId, flow: made } = await storedCanvas(app);
     const address = made.nodes.find((node) => node.id === ids.video).data.images[0];
     assert.ok(address.startsWith(`${provider.origin}/`), address);

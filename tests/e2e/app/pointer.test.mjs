@@ -228,10 +228,27 @@ describe("the pointer on the canvas", () => {
     }
   });
 
-  it("draws the toolbar above a node moved under it, and Add Node takes the click, also once texts are scrolled", async () => {
-    for (const [theme, scrolled] of THEMES.flatMap((theme) => [[theme, false], [theme, true]])) {
-      const scene = `${theme}${scrolled ? ", texts scrolled" : ""}`;
+  it("draws the toolbar above a node moved under it, and Add Node takes the click, also once texts are scrolled or from a view where no node lay under it", async () => {
+    const scenes = THEMES.flatMap((theme) => [{ theme }, { theme, scrolled: true }, { theme, clear: true }]);
+    for (const { theme, scrolled = false, clear = false } of scenes) {
+      const scene = `${theme}${scrolled ? ", texts scrolled" : ""}${clear ? ", no node under the toolbar at first" : ""}`;
       const { at, pane, rest } = await openStill(app, theme, { scrolled });
+      const underToolbar = () =>
+        app.execute(
+          `const toolbar = document.querySelector(".react-flow__panel.bottom").getBoundingClientRect();
+           return [...document.querySelectorAll(".react-flow__node")].filter((node) => {
+             const box = node.getBoundingClientRect();
+             return box.left < toolbar.right && box.right > toolbar.left && box.top < toolbar.bottom && box.bottom > toolbar.top;
+           }).length`,
+        );
+      if (clear) {
+        // Zoomed out with the toolbar's own button until no node reaches under the toolbar: the
+        // toolbar is then drawn with the page, and the drags below are the first to cover it.
+        for (let presses = 0; (await underToolbar()) > 0; presses++) {
+          assert.ok(presses < 4, `${scene}: Zoom Out cleared the toolbar`);
+          pointer(clickSteps(at, middle(await boxOf(app, 'button[aria-label="Zoom Out"]'))), "move", ...at(rest), "wait", 600);
+        }
+      }
       // The toolbar's pill and button, a few pixels inside their rounded outlines.
       const pill = await boxOf(app, ".react-flow__panel.bottom > div");
       const button = await boxOf(app, ".react-flow__panel.bottom > button");
@@ -245,17 +262,11 @@ describe("the pointer on the canvas", () => {
         const from = { x: header.x + 40, y: header.y + header.height / 2 };
         pointer(dragSteps(at, from, { x: pill.x + pill.width / 2 + offset, y: pill.y - 120 }, 20), "move", ...at(rest), "wait", 600);
       }
-      const covered = await app.execute(
-        `const toolbar = document.querySelector(".react-flow__panel.bottom").getBoundingClientRect();
-         return [...document.querySelectorAll(".react-flow__node")].filter((node) => {
-           const box = node.getBoundingClientRect();
-           return box.left < toolbar.right && box.right > toolbar.left && box.top < toolbar.bottom && box.bottom > toolbar.top;
-         }).length`,
-      );
+      const covered = await underToolbar();
       assert.ok(covered >= 2, `${scene}: nodes lie under the toolbar (${covered})`);
 
       const drawn = await shown();
-      keepGrab(await grabSettled(app, pane), `toolbar-over-nodes-${theme}${scrolled ? "-scrolled" : ""}`);
+      keepGrab(await grabSettled(app, pane), `toolbar-over-nodes-${theme}${scrolled ? "-scrolled" : ""}${clear ? "-clear" : ""}`);
       const differing = drawn.map((grab, i) => grab.rgb.filter((value, j) => Math.abs(value - bare[i].rgb[j]) > 24).length);
       assert.deepEqual(differing, [0, 0], `${scene}: values of the pill and of Add Node drawn otherwise than with nothing under them`);
 

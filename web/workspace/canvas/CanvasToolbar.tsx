@@ -23,7 +23,10 @@ export function CanvasToolbar() {
   };
 
   return (
-    <Panel position="bottom-center" className="flex items-center gap-4 mb-6">
+    // On a layer of its own from the start: WebKit otherwise paints the toolbar with the page and
+    // lifts it onto a layer only once a node is moved under it, a step after which a moved node was
+    // seen drawn over the toolbar while the toolbar still took the clicks.
+    <Panel position="bottom-center" className="flex items-center gap-4 mb-6 will-change-transform">
       <div className="flex items-center h-12 bg-(--nav-pill-bg) border border-(--ws-border) rounded-full px-4 py-2 shadow-xl gap-4">
         <div className="flex items-center gap-3">
           <button type="button" aria-label="Undo" className={PILL_BUTTON}>

@@ -1,15 +1,17 @@
 // Memory over time in the real app, run by `make bench`: for 20 minutes (SOAK_MINUTES or
-// --minutes=N for a shorter run) the same cycle again and again: a canvas of a chat and 30 text
-// nodes opens, the chat streams a Markdown answer of 2,000 pieces from a fake provider on
-// 127.0.0.1, then the user goes Home and leaves the app idle for a moment. After each cycle,
-// idle on Home, the memory of the UI process and of the web process is read; it is printed at
-// the start, after the warm-up (a quarter of the run, three minutes at most) and at the end,
-// with the growth per minute after the warm-up (targets: the UI process flat, the web process
-// at most twice its start).
+// --minutes=N for a shorter run) the same cycle again and again, as a user goes: on Home the
+// canvas's card opens a canvas of a chat and 30 text nodes, the chat streams a Markdown answer
+// of 2,000 pieces from a fake provider on 127.0.0.1, then the canvas's Back button leads Home,
+// where the app is left idle for a moment. The page is never loaded again: the canvas's stored
+// entry is written afresh on Home before each cycle, so every cycle opens the same canvas.
+// After each cycle, idle on Home, the memory of the UI process and of the web process is read;
+// it is printed at the start, after the warm-up (a quarter of the run, three minutes at most)
+// and at the end, with the growth per minute after the warm-up and the web process's highest
+// reading (targets: the UI process flat, the web process at most twice its start).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { startFakeChatServer } from "../tests/e2e/app/fake_chat_server.mjs";
-import { ask, chatNode, goHome, pause, seedCanvas, startWorkspace, waitForAnswer } from "../tests/e2e/app/roads.mjs";
+import { ROAD_CANVAS, ask, canvasReady, chatNode, click, goHome, pause, seedCanvas, startWorkspace, waitForAnswer } from "../tests/e2e/app/roads.mjs";
 import { webProcesses } from "./processes.mjs";
 
 const switchMinutes = process.argv.find((arg) => arg.startsWith("--minutes="))?.slice("--minutes=".length);
@@ -74,18 +76,26 @@ try {
     const [web] = webProcesses(pid);
     return { minute: (Date.now() - started) / 60000, ui: memoryMiB(pid), web: web === undefined ? { rss: NaN, pss: NaN } : memoryMiB(web) };
   };
+  // The key, the model and the canvas's card are made once; from here on the page stays loaded.
+  await seedCanvas(app, { key: "sk-soak-key", nodes: nodes() });
   await goHome(app);
   await pause(IDLE_MS);
   const started = Date.now();
   const samples = [sample(started)];
-  console.log(`Soak: ${MINUTES} min of cycles (a canvas of 31 nodes opens, its chat streams ${PIECES} pieces, Home), memory read idle on Home after each`);
+  console.log(`Soak: ${MINUTES} min of cycles (Home, a canvas of 31 nodes opened by its card, its chat streams ${PIECES} pieces, Back), memory read idle on Home after each`);
   console.log(`  load before: ${uptime()}`);
   let cycles = 0;
   for (; Date.now() - started < MINUTES * 60000; cycles++) {
-    await seedCanvas(app, { key: cycles === 0 ? "sk-soak-key" : undefined, nodes: nodes() });
+    await app.execute(`localStorage.setItem(arguments[0], arguments[1]); return null`, `flow-data-${ROAD_CANVAS}`, JSON.stringify({ nodes: nodes(), edges: [] }));
+    await click(app, `[data-canvas-id="${ROAD_CANVAS}"]`);
+    await app.waitFor(`return location.pathname === "/canvas" && !!document.querySelector('.react-flow__node[data-id="chat"] textarea')`);
+    await canvasReady(app);
+    const shown = await app.execute(`return document.querySelectorAll('.react-flow__node[data-id="chat"] [data-role]').length`);
+    if (shown !== 0) throw new Error(`the canvas opened with ${shown} messages in its chat instead of the stored entry's none`);
     await ask(app, "chat", QUESTION);
     await waitForAnswer(app, "chat", answer, 120000);
-    await goHome(app);
+    await click(app, 'button[aria-label="Back"]');
+    await app.waitFor(`return !!document.querySelector('[data-page="home"]')`);
     await pause(IDLE_MS);
     samples.push(sample(started));
   }
@@ -98,7 +108,8 @@ try {
   console.log(row(`end (${end.minute.toFixed(1)} min, ${cycles} cycles)`, end));
   const perMinute = (of) => slope(after.map((s) => s.minute), after.map(of));
   console.log(`    UI process after warm-up: ${perMinute((s) => s.ui.pss).toFixed(2)} MiB/min PSS, ${perMinute((s) => s.ui.rss).toFixed(2)} MiB/min RSS (target: flat)`);
-  console.log(`    web process at the end: ${(end.web.pss / samples[0].web.pss).toFixed(2)}x its start (PSS; target <= 2x), ${perMinute((s) => s.web.pss).toFixed(2)} MiB/min after warm-up`);
+  const highest = after.reduce((top, s) => (s.web.pss > top.web.pss ? s : top), after[0]);
+  console.log(`    web process at the end: ${(end.web.pss / samples[0].web.pss).toFixed(2)}x its start (PSS; target <= 2x), ${perMinute((s) => s.web.pss).toFixed(2)} MiB/min after warm-up; highest after warm-up ${(highest.web.pss / samples[0].web.pss).toFixed(2)}x (${highest.minute.toFixed(1)} min)`);
   console.log(`  load after:  ${uptime()}`);
 } finally {
   await workspace.close();

@@ -71,7 +71,10 @@ void Runtime::create_web_context() {
   webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kWebProcessMemoryLimitMiB);
   webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.2);
   webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.4);
-  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), 10);
+  // Each check reads the web process's whole memory map (thousands of entries on a large
+  // canvas, tens of milliseconds on its main thread): checked every 10 s it was most of what the
+  // process did at rest, and a soak gave back no more memory than at WebKit's usual 30 s.
+  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), 30);
   web_context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
                                                      "memory-pressure-settings", pressure.get(), nullptr)));
 

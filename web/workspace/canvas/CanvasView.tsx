@@ -184,7 +184,10 @@ export function CanvasView() {
           <Sidebar />
         </div>
       )}
-      <div className={cn("absolute top-0 right-0 z-40 h-0", sidebarShown ? "left-[350px]" : "left-0")}>
+      {/* The header lies on a layer of its own too: its pills' large soft shadows reach over the
+          nodes below them, and without it every change in a node there (each piece of a streamed
+          answer) painted those shadows again with the node. */}
+      <div className={cn("absolute top-0 right-0 z-40 h-0 will-change-transform", sidebarShown ? "left-[350px]" : "left-0")}>
         {HEADER}
       </div>
       <div

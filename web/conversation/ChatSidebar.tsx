@@ -48,8 +48,15 @@ function SidebarMessages({ messages, streaming }: { messages: readonly Message[]
     });
     return () => cancelAnimationFrame(frame);
   }, [from, messages.length, scrollRef]);
+  // A scroller only under the pointer or the focus, as in the node: WebKit draws a scroller from a
+  // layer of its own as tall as the conversation, and with a streamed answer growing it, that
+  // layer now and then held the page up for half a second.
   return (
-    <div ref={scrollRef} data-testid="sidebar-messages" className="flex-1 min-h-0 overflow-y-auto px-4 py-2 text-sm [scrollbar-width:none]">
+    <div
+      ref={scrollRef}
+      data-testid="sidebar-messages"
+      className="flex-1 min-h-0 overflow-y-hidden hover:overflow-y-auto focus-within:overflow-y-auto px-4 py-2 text-sm [scrollbar-width:none]"
+    >
       <MessageList messages={messages} streaming={streaming} dots={false} components={SIDEBAR_MARKDOWN} from={from} />
     </div>
   );

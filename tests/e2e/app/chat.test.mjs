@@ -8,6 +8,7 @@ import path from "node:path";
 import { startFakeChatServer } from "./fake_chat_server.mjs";
 import { startPrivateKeyring, withSessionBus } from "./private_keyring.mjs";
 import { CANVAS, ELEMENT, find, openCanvas, showCanvas, storedData as storedNode } from "./canvas_page.mjs";
+import { pointer, screenOf } from "./pointer.mjs";
 import { startDriver } from "./webdriver.mjs";
 
 const ENTER = "\uE007";
@@ -222,22 +223,31 @@ describe("chat in the app", () => {
     assert.ok(seen.fromBottom < 2, `${seen.fromBottom} px above the bottom`);
   });
 
-  it("scrolls a node's long conversation under the pointer, and leaves it no scroller otherwise", async () => {
-    const messages = Array.from({ length: 30 }, (_, i) => ({ role: i % 2 === 0 ? "user" : "assistant", content: `Message ${i}` }));
-    await openChats(app, [{ ...chat("a", 0, "gpt-4o-mini"), data: { ...chat("a", 0, "gpt-4o-mini").data, messages } }], server.origin);
-    const list = '.react-flow__node[data-id="a"] [data-testid="chat-messages"]';
-    await app.waitFor(`return !!document.querySelector(${JSON.stringify(list)})`);
-    const mouse = (actions) => app.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    const state = () => app.execute(`const box = document.querySelector(arguments[0]); return [getComputedStyle(box).overflowY, box.scrollHeight - box.scrollTop - box.clientHeight < 2]`, list);
-    await mouse([{ type: "pointerMove", origin: "viewport", x: 5, y: 300 }]);
-    // Scrolled to its last message all the same.
-    assert.deepEqual(await state(), ["hidden", true]);
-    const box = await find(app, list);
-    await mouse([{ type: "pointerMove", origin: { [ELEMENT]: box }, x: 0, y: 0 }]);
-    await app.waitFor(`return getComputedStyle(document.querySelector(${JSON.stringify(list)})).overflowY === "auto"`);
-    await app.post("/actions", { actions: [{ type: "wheel", id: "wheel", actions: [{ type: "scroll", origin: { [ELEMENT]: box }, x: 0, y: 0, deltaX: 0, deltaY: -200 }] }] });
-    await app.waitFor(`const box = document.querySelector(${JSON.stringify(list)}); return box.scrollHeight - box.scrollTop - box.clientHeight > 100`);
-  });
+  // The node's list, and the sidebar's once the chat is selected; `away` is a point off the list.
+  // The pointer and the wheel are the real ones (XTest).
+  for (const [where, list, selects, away] of [
+    ["a node's", '.react-flow__node[data-id="a"] [data-testid="chat-messages"]', false, { x: 5, y: 300 }],
+    ["the sidebar's", '[data-slot="chat-sidebar"] [data-testid="sidebar-messages"]', true, "right edge"],
+  ]) {
+    it(`scrolls ${where} long conversation under the pointer, and leaves it no scroller otherwise`, async () => {
+      const messages = Array.from({ length: 30 }, (_, i) => ({ role: i % 2 === 0 ? "user" : "assistant", content: `Message ${i}` }));
+      await openChats(app, [{ ...chat("a", 0, "gpt-4o-mini"), data: { ...chat("a", 0, "gpt-4o-mini").data, messages } }], server.origin);
+      if (selects) await click(app, nodeInput("a"));
+      await app.waitFor(`return !!document.querySelector(${JSON.stringify(list)})`);
+      const at = await screenOf(app);
+      const state = () => app.execute(`const box = document.querySelector(arguments[0]); return [getComputedStyle(box).overflowY, box.scrollHeight - box.scrollTop - box.clientHeight < 2]`, list);
+      const off = away === "right edge" ? { x: (await app.execute("return innerWidth")) - 5, y: 300 } : away;
+      pointer("move", ...at(off), "wait", 200);
+      // Scrolled to its last message all the same.
+      await app.waitFor(`const box = document.querySelector(${JSON.stringify(list)}); return box.scrollHeight - box.scrollTop - box.clientHeight < 2`);
+      assert.deepEqual(await state(), ["hidden", true]);
+      const box = await app.execute(`const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }`, list);
+      pointer("move", ...at(box), "wait", 200);
+      await app.waitFor(`return getComputedStyle(document.querySelector(${JSON.stringify(list)})).overflowY === "auto"`);
+      pointer("wheel", -3, "wait", 400);
+      await app.waitFor(`const box = document.querySelector(${JSON.stringify(list)}); return box.scrollHeight - box.scrollTop - box.clientHeight > 100`);
+    });
+  }
 
   it("sends the persona made in Settings › Prompts as the chat's system prompt", async () => {
     const prompt = "You are a ship's navigator — answer in nautical terms.";

@@ -90,11 +90,10 @@ Result<std::string> download_video(net::HttpTransport& transport, const std::str
   ZIRVANTA_TRY(hop, first(url, key.origin));
   net::HttpRequest request;
   request.url = hop->url;
-  if (hop->key_origin && key.header) request.headers.push_back(*key.header);
+  if (hop->keys_go && key.header) request.headers.push_back(*key.header);
   // Every hop is checked as the first one was; the key goes to each hop on its own origin.
-  request.redirect_rule = [&key](const std::string& from, const std::string& location) -> Result<net::RedirectHop> {
-    ZIRVANTA_TRY(next, next_video_hop(from, location, key.origin));
-    return net::RedirectHop{std::move(next->url), next->key_origin};
+  request.redirect_rule = [&key](const std::string& from, const std::string& location) {
+    return next_video_hop(from, location, key.origin);
   };
 
   std::optional<net::ResponseHead> head;

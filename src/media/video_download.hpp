@@ -16,11 +16,9 @@ namespace zirvanta::media {
 /// The longest video read: as much as may wait for the page.
 inline constexpr std::size_t kVideoAnswerBytes = std::size_t{1} << 30;
 
-/// An address the download may go to, as libcurl writes it back, and whether the key may go with it.
-struct VideoHop {
-  std::string url;
-  bool key_origin = false;
-};
+/// An address the download may go to, as libcurl writes it back, and whether the key may go with
+/// it: the HTTP layer's own hop, so the redirect rule hands it on as it is.
+using VideoHop = net::RedirectHop;
 
 /// The header that carries a key, and the one origin it may be sent to.
 struct VideoKey {

@@ -60,7 +60,7 @@ TEST(VideoAddress, OnlyTheGeminiOriginWrittenPlainlyIsFetched) {
     ASSERT_EQ(hop.ok(), c.sent.has_value()) << c.url << " -> " << (hop ? hop->url : hop.error());
     if (hop) {
       EXPECT_EQ(hop->url, *c.sent);
-      EXPECT_TRUE(hop->key_origin);
+      EXPECT_TRUE(hop->keys_go);
     } else {
       EXPECT_EQ(hop.error(), "The video address is not one on the Gemini API host; nothing was sent.");
     }
@@ -104,11 +104,11 @@ TEST(VideoAddress, RedirectsKeepTheSchemeAndCarryTheKeyOnlyToTheGeminiOrigin) {
     ASSERT_EQ(hop.ok(), c.next.has_value()) << c.location << " -> " << (hop ? hop->url : hop.error());
     if (hop) {
       EXPECT_EQ(hop->url, *c.next) << c.location;
-      EXPECT_EQ(hop->key_origin, c.key) << c.location;
+      EXPECT_EQ(hop->keys_go, c.key) << c.location;
     }
   }
   // Back to the Gemini origin after another host: the key goes again, to Gemini only.
   auto back = next_video_hop("https://storage.example/v.mp4", kGemini + "/v1beta/files/a", kGemini);
   ASSERT_TRUE(back.ok());
-  EXPECT_TRUE(back->key_origin);
+  EXPECT_TRUE(back->keys_go);
 }

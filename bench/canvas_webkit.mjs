@@ -5,6 +5,7 @@
 // Driven through WebKitWebDriver.
 //  Mixed canvas (150 text + 150 file nodes, 300 edges drawn):
 //   - frame while dragging a node, one pointer step a frame (median; target <= 1.5x);
+//   - memory of all processes (PSS) once open (target <= 1.3x);
 //   - frame at rest, and the web process's CPU time per second while nothing moves (target:
 //     nothing painted, or the bare page's frame): measured once the edges' pulse has rested,
 //     after the canvas's time without input, and its last steps are painted (the seconds
@@ -318,7 +319,7 @@ async function main() {
     line("main thread per drag frame", "main", "ms", canvas === TEXT_CANVAS ? "1.5" : "");
     line("open until every node is drawn", "open", "ms", canvas === TEXT_CANVAS ? "2" : "");
     console.log(`    ${"  the first, on an empty shader cache".padEnd(34)} app ${f(cold.canvas)} ms, bare ${f(cold.bare)} ms -> ${f(cold.canvas / cold.bare, 2)}x`);
-    line("memory, all processes (PSS)", "memory", "MiB", canvas === TEXT_CANVAS ? "1.3" : "");
+    line("memory, all processes (PSS)", "memory", "MiB", "1.3");
   }
 }
 

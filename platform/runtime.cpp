@@ -19,15 +19,6 @@ constexpr unsigned kWebProcessMemoryLimitMiB = 1024;
 
 }  // namespace
 
-void prepare_web_process_environment() {
-  // JavaScriptCore's generational collections left what a closed canvas or a streamed answer
-  // had made in the old generation until it filled (forty quick collections and no full one
-  // over a minute of canvases and streams), and with it the memory those objects owned: the
-  // web process rose some 15 MiB a cycle to 2-3x its start. Every collection a full one keeps
-  // it level, at the same main-thread time for a streamed answer (marking runs on helper threads).
-  g_setenv("JSC_useGenerationalGC", "false", FALSE);
-}
-
 Runtime::Runtime(AppContext context, std::vector<Service> services, InvokeHandler handler, RunOptions options)
     : context_(std::move(context)),
       router_(std::move(services), std::move(handler)),

@@ -137,17 +137,6 @@ describe("the app window and its page", () => {
     assert.ok(grown < 100, `the app's process grew by ${grown.toFixed(0)} MiB over 300 MB of events`);
   });
 
-  it("runs the web process with every garbage collection a full one", () => {
-    // With the engine's generational collections, what a closed canvas or a finished answer left
-    // behind waited for its old generation to fill, and with it the memory it owned: a few
-    // minutes of canvases and streams held the web process at up to three times its start.
-    const [pid] = appProcessesOf(driver.home);
-    const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/);
-    const [web] = children.filter((id) => fs.readFileSync(`/proc/${id}/comm`, "utf8").startsWith("WebKitWebProces"));
-    assert.ok(web, "the web process was not found");
-    assert.ok(fs.readFileSync(`/proc/${web}/environ`, "utf8").split("\0").includes("JSC_useGenerationalGC=false"));
-  });
-
   it("gives a call without this run's key no answer", async () => {
     const answer = await app.run(`
       const raw = window.webkit.messageHandlers.zirvanta;

@@ -37,6 +37,10 @@ struct RunOptions {
   std::function<void()> before_exit;       // on the main thread once the last window has closed
 };
 
+/// Tunes the web process's JavaScript engine through the environment WebKit starts it with: call
+/// at the start of main, before any thread (a value already in the environment is kept).
+void prepare_web_process_environment();
+
 class AppBuilder {
  public:
   AppBuilder();

@@ -19,6 +19,15 @@ constexpr unsigned kWebProcessMemoryLimitMiB = 1024;
 
 }  // namespace
 
+void prepare_web_process_environment() {
+  // On a machine of 16 GB or more, JavaScriptCore lets its heap grow to about four times what
+  // was live after a full collection before the next one, and what a closed canvas or a streamed
+  // answer had made waited there with the memory it owned: the web process rose 4-5 MiB a cycle
+  // of canvas and stream, to 3.5x its start, until an old generation of some 230 MB was
+  // collected. This is the growth JavaScriptCore allows on smaller machines (about twice).
+  g_setenv("JSC_heapGrowthMaxIncrease", "1", FALSE);
+}
+
 Runtime::Runtime(AppContext context, std::vector<Service> services, InvokeHandler handler, RunOptions options)
     : context_(std::move(context)),
       router_(std::move(services), std::move(handler)),

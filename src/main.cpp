@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   using namespace zirvanta;
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before any thread
+  platform::prepare_web_process_environment();  // before any thread too
   const TestSwitches switches = read_test_switches(argc, argv);
 
   net::ProviderEndpoints endpoints;  // compiled in; only a test build can replace them

@@ -137,6 +137,18 @@ describe("the app window and its page", () => {
     assert.ok(grown < 100, `the app's process grew by ${grown.toFixed(0)} MiB over 300 MB of events`);
   });
 
+  it("runs the web process with JavaScript's heap held to about twice what is live", () => {
+    // JavaScriptCore's default on a machine of 16 GB or more lets the heap grow to four times
+    // that before a full collection; a few minutes of canvases and streams held the web process
+    // at up to three and a half times its start. A value set in the environment is kept.
+    const [pid] = appProcessesOf(driver.home);
+    const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/);
+    const [web] = children.filter((id) => fs.readFileSync(`/proc/${id}/comm`, "utf8").startsWith("WebKitWebProces"));
+    assert.ok(web, "the web process was not found");
+    const expected = `JSC_heapGrowthMaxIncrease=${process.env.JSC_heapGrowthMaxIncrease ?? "1"}`;
+    assert.ok(fs.readFileSync(`/proc/${web}/environ`, "utf8").split("\0").includes(expected));
+  });
+
   it("gives a call without this run's key no answer", async () => {
     const answer = await app.run(`
       const raw = window.webkit.messageHandlers.zirvanta;

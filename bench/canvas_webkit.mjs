@@ -96,7 +96,11 @@ export async function open(driver, kind, flow, started = () => {}, bare = bareFl
   );
   await app.execute(`location.href = arguments[0]; return null`, kind === "canvas" ? "/canvas" : "/bare/index.html");
   await app.waitFor(`return document.readyState === "complete" && location.pathname === ${JSON.stringify(kind === "canvas" ? "/canvas" : "/bare/index.html")}`);
+  // With the page probe in the page, the frame it saw the nodes drawn in; else the first frame
+  // this check sees them in, which may come a poll later than they were drawn.
   const openMs = await app.run(`
+    const drawn = window.__benchProbe?.nodesDrawn();
+    if (drawn && drawn.count === arguments[0]) return drawn.atMs;
     for (;;) {
       const nodes = document.querySelectorAll(".react-flow__node");
       if (nodes.length === arguments[0] && [...nodes].every((node) => getComputedStyle(node).visibility === "visible")) return performance.now();

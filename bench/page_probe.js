@@ -1,6 +1,6 @@
 // Benchmark probes, run in every page at document start by the test build's --bench-page-script,
-// before the page's own modules: the bytes of every local-storage write, and on demand the
-// frames drawn and the long tasks run.
+// before the page's own modules: the bytes of every local-storage write, the first frame that
+// shows the flow's nodes, and on demand the frames drawn and the long tasks run.
 (() => {
   const setItem = Storage.prototype.setItem;
   const encoder = new TextEncoder();
@@ -70,9 +70,24 @@
     });
   }
 
+  // The first frame at which the flow's nodes are all visible, watched from document start: a
+  // check made later by the driver can only see that they are drawn, not since when.
+  let nodesDrawn = null;
+  const OPEN_WATCH_MS = 20000;
+  const watchNodes = (now) => {
+    const nodes = document.querySelectorAll(".react-flow__node");
+    if (nodes.length > 0 && [...nodes].every((node) => getComputedStyle(node).visibility === "visible")) {
+      nodesDrawn = { atMs: now, count: nodes.length };
+      return;
+    }
+    if (now < OPEN_WATCH_MS) requestAnimationFrame(watchNodes);
+  };
+  requestAnimationFrame(watchNodes);
+
   Object.defineProperty(window, "__benchProbe", {
     value: Object.freeze({
       measure,
+      nodesDrawn: () => nodesDrawn,
       resetWritten: () => {
         written = { bytes: 0, writes: 0, byKey: {} };
       },

@@ -1,5 +1,6 @@
 #include "platform/runtime.hpp"
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/asset_protocol.hpp"
@@ -9,6 +10,7 @@
 #include "platform/page_bytes.hpp"
 #include "platform/protocol.hpp"
 #include "platform/services/services.hpp"
+#include "platform/web_features.hpp"
 
 namespace zirvanta::platform {
 
@@ -150,6 +152,8 @@ void Runtime::create_window() {
 #ifdef ZIRVANTA_TEST_BUILD
   webkit_settings_set_enable_mock_capture_devices(web_settings, TRUE);
 #endif
+  for (const std::string& unknown : enable_compositing_features(web_settings))
+    std::fprintf(stderr, "zirvanta: this WebKit has no feature %s\n", unknown.c_str());
 #ifdef ZIRVANTA_PAGE_CONSOLE_TO_STDOUT
   webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
 #endif

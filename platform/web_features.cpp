@@ -1,33 +1,31 @@
 #include "platform/web_features.hpp"
 
-#include <memory>
-
 #include <webkit2/webkit2.h>
 
 namespace zirvanta::platform {
 
-namespace {
+void WebKitFeatureListUnref::operator()(WebKitFeatureList* list) const {
+  if (list) webkit_feature_list_unref(list);
+}
 
-struct FeatureListUnref {
-  void operator()(WebKitFeatureList* list) const {
-    if (list) webkit_feature_list_unref(list);
+WebKitFeatureListPtr all_web_features() { return WebKitFeatureListPtr(webkit_settings_get_all_features()); }
+
+WebKitFeature* web_feature_named(WebKitFeatureList* list, std::string_view name) {
+  for (gsize i = 0; i < webkit_feature_list_get_length(list); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(list, i);
+    if (name == webkit_feature_get_identifier(feature)) return feature;
   }
-};
-
-}  // namespace
+  return nullptr;
+}
 
 std::vector<std::string> enable_web_features(WebKitSettings* settings, std::initializer_list<std::string_view> names) {
-  std::unique_ptr<WebKitFeatureList, FeatureListUnref> all(webkit_settings_get_all_features());
+  const WebKitFeatureListPtr all = all_web_features();
   std::vector<std::string> unknown;
   for (std::string_view name : names) {
-    bool found = false;
-    for (gsize i = 0; i < webkit_feature_list_get_length(all.get()) && !found; ++i) {
-      WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
-      if (name != webkit_feature_get_identifier(feature)) continue;
+    if (WebKitFeature* feature = web_feature_named(all.get(), name))
       webkit_settings_set_feature_enabled(settings, feature, TRUE);
-      found = true;
-    }
-    if (!found) unknown.emplace_back(name);
+    else
+      unknown.emplace_back(name);
   }
   return unknown;
 }

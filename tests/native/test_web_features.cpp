@@ -3,26 +3,22 @@
 
 #include <webkit2/webkit2.h>
 
-#include <memory>
-
 #include "platform/gobject_ptr.hpp"
 #include "platform/web_features.hpp"
 
+using zirvanta::platform::all_web_features;
 using zirvanta::platform::enable_compositing_features;
 using zirvanta::platform::enable_web_features;
 using zirvanta::platform::GObjectPtr;
+using zirvanta::platform::web_feature_named;
+using zirvanta::platform::WebKitFeatureListPtr;
 
 namespace {
 
 bool enabled(WebKitSettings* settings, std::string_view name) {
-  WebKitFeatureList* all = webkit_settings_get_all_features();
-  bool on = false;
-  for (gsize i = 0; i < webkit_feature_list_get_length(all); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(all, i);
-    if (name == webkit_feature_get_identifier(feature)) on = webkit_settings_get_feature_enabled(settings, feature);
-  }
-  webkit_feature_list_unref(all);
-  return on;
+  const WebKitFeatureListPtr all = all_web_features();
+  WebKitFeature* feature = web_feature_named(all.get(), name);
+  return feature && webkit_settings_get_feature_enabled(settings, feature);
 }
 
 }  // namespace
